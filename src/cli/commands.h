@@ -1,0 +1,20 @@
+// The subcommands of the korvan command line. Each add* function registers its options on
+// the app; when its (sub)command is the one chosen, its callback stores the code to run.
+#pragma once
+
+#include <functional>
+
+#include <CLI/CLI.hpp>
+
+namespace korvan::cli {
+
+using Runner = std::function<int()>;
+
+void addConsoleOptions(CLI::App& app, Runner& run);  // korvan [options]: the console itself
+void addPasswdCommand(CLI::App& app, Runner& run);   // korvan passwd
+void addSendCommand(CLI::App& app, Runner& run);     // korvan send
+void addGroupCommand(CLI::App& app, Runner& run);    // korvan group
+void addDecodeCommand(CLI::App& app, Runner& run);   // korvan decode
+void addDoctorCommand(CLI::App& app, Runner& run);   // korvan doctor
+
+}  // namespace korvan::cli

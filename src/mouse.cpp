@@ -1,0 +1,1 @@
+int korvan_mouse_placeholder;

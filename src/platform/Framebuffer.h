@@ -1,0 +1,48 @@
+// The emulated VGA card's memory: 640 x 480 colour numbers (0-15) and the palette.
+//
+// A colour number names one of 16 palette entries; each entry names one of 64 hardware
+// registers; each register holds an RGB triple. Colours are resolved only when a picture is
+// taken (toRgb), so re-programming a register recolours everything already drawn in it, as
+// the VGA DAC did.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace korvan {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+class Framebuffer {
+public:
+    Framebuffer();
+
+    // Pixels outside the screen are ignored on write and read as 0.
+    void set(int x, int y, int colour);
+    int get(int x, int y) const;
+    void fill(int colour);
+
+    // Entry -> register map (what getpalette reports) and the registers themselves.
+    // Defaults: the standard EGA set, entries 0..15 -> registers 0,1,2,3,4,5,20,7,56..63.
+    std::array<std::int8_t, 16> paletteMap{};
+    std::array<Rgb, 64> registers{};
+    void resetPalette();
+    Rgb colourOf(int colourNumber) const;
+
+    // The picture as packed RGB, 3 bytes a pixel, row by row (640 * 480 * 3 bytes).
+    void toRgb(std::span<std::uint8_t> out) const;
+
+    const std::uint8_t* data() const { return pixels_.data(); }
+
+private:
+    std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels_{};
+};
+
+}  // namespace korvan

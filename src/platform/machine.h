@@ -1,0 +1,46 @@
+// The emulated PC as one object: framebuffer, graphics state, keyboard, pointer, speaker.
+//
+// The program runs on one thread; a host may run another. Every platform call takes
+// machineLock(), so the host can take pictures and feed input at any moment. Hosts ask for
+// the program's end through requestEnd; the program sees it at its next input poll and
+// unwinds to main with ProgramEnd.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+
+namespace korvan {
+
+// Thrown to end the program; caught only in main (or a host's program thread).
+struct ProgramEnd {
+    int status;
+};
+
+[[noreturn]] void programExit(int status);
+
+std::mutex& machineLock();
+
+// Incremented by every change of what the screen shows (pixels, palette, pointer).
+std::uint64_t frameGeneration();
+void markFrameChanged();
+
+// The picture as the operator sees it: 640 x 480 packed RGB, the pointer on top when
+// visible and withPointer is set.
+void takePicture(std::span<std::uint8_t> rgb, bool withPointer);
+
+// Host side: ask the program to end with this status at its next input poll.
+void requestEnd(int status);
+std::optional<int> endRequested();
+
+// Called by every input poll (kbhit, getch, the mouse driver's reads): charges the clock's
+// poll cost and throws ProgramEnd when an end was requested.
+void inputPoll();
+
+// Back to power-on state: palette, graphics state, keyboard, pointer, pending end. For tests
+// and for hosts that run the program more than once.
+void resetMachine();
+
+}  // namespace korvan
