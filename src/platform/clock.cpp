@@ -20,7 +20,7 @@ namespace {
 constexpr std::int64_t kNsPerUs = 1000;
 constexpr std::int64_t kNsPerS = 1'000'000'000;
 // A precise wait sleeps only while the deadline is further away than this, then spins.
-constexpr std::int64_t kSpinWindowUs = 150;
+constexpr std::int64_t kSpinWindowUs = 300;
 // A delay that starts within this time after the previous delay woke up is shortened by the
 // previous delay's lateness (at most kMaxCatchUpUs), so an idle loop of delay(1) keeps a
 // 1 ms period although every wake-up comes a little late. The virtual clock is never late,
