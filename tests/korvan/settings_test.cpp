@@ -70,6 +70,11 @@ struct BadFile {
     const char* messagePart;
 };
 
+void PrintTo(const BadFile& file, std::ostream* os)
+{
+    *os << file.name;
+}
+
 class SettingsErrorTest : public testing::TempDirTest, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(SettingsErrorTest, NamesTheFileAndTheFault)
