@@ -9,6 +9,7 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 
@@ -54,7 +55,7 @@ RealClock& defaultClock() {
     return real;
 }
 
-Clock* current = nullptr;
+std::atomic<Clock*> current{nullptr};
 struct LastDelay {
     bool valid = false;
     std::int64_t wokeUs = 0;
@@ -87,10 +88,13 @@ void VirtualClock::advanceTo(std::int64_t t) {
     if (observer_) observer_(now_);
 }
 
-Clock& clock() { return current ? *current : defaultClock(); }
+Clock& clock() {
+    Clock* c = current.load(std::memory_order_acquire);
+    return c ? *c : defaultClock();
+}
 
 void setClock(Clock* c) {
-    current = c;
+    current.store(c, std::memory_order_release);
     lastDelay = {};
 }
 
