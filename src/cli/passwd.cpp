@@ -1,13 +1,148 @@
+// korvan passwd: sets the login password. On a terminal the new password is read twice
+// without echo; otherwise one line is read from stdin (for scripts). Only the Argon2id hash
+// is stored, in the settings file, mode 0600.
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+#include <sodium.h>
 
 #include "cli/commands.h"
+#include "korvan/Password.h"
+#include "korvan/Settings.h"
 
 namespace korvan::cli {
+namespace {
+
+// Holds one typed line and wipes it when it goes.
+struct Secret {
+    char text[256] = {};
+    std::size_t length = 0;
+
+    Secret() = default;
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+    ~Secret() { sodium_memzero(text, sizeof text); }
+
+    std::string_view view() const { return {text, length}; }
+};
+
+termios savedTerminal;
+
+void restoreTerminalAndDie(int signal)
+{
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Reads one line into `secret`; false at end of input or when the line does not fit.
+bool readLine(Secret& secret)
+{
+    if (!std::fgets(secret.text, sizeof secret.text, stdin))
+        return false;
+    secret.length = std::strlen(secret.text);
+    const bool complete = secret.length > 0 && secret.text[secret.length - 1] == '\n';
+    if (!complete && !std::feof(stdin)) {
+        for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {}
+        return false;
+    }
+    while (secret.length > 0 && (secret.text[secret.length - 1] == '\n' || secret.text[secret.length - 1] == '\r'))
+        secret.text[--secret.length] = '\0';
+    return true;
+}
+
+// Reads one line from the terminal with echo off; the terminal is restored even when the
+// operator interrupts.
+bool readHidden(const char* prompt, Secret& secret)
+{
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    ::tcgetattr(STDIN_FILENO, &savedTerminal);
+    termios quiet = savedTerminal;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    quiet.c_lflag |= ECHONL;
+    auto oldInt = std::signal(SIGINT, restoreTerminalAndDie);
+    auto oldTerm = std::signal(SIGTERM, restoreTerminalAndDie);
+    auto oldHup = std::signal(SIGHUP, restoreTerminalAndDie);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    const bool ok = readLine(secret);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+    std::signal(SIGINT, oldInt);
+    std::signal(SIGTERM, oldTerm);
+    std::signal(SIGHUP, oldHup);
+    return ok;
+}
+
+// The login field takes printable characters only, and at most 16 of them.
+std::optional<std::string> passwordProblem(std::string_view password)
+{
+    if (password.empty())
+        return "the password is empty";
+    if (password.size() > maxPasswordLength)
+        return "the password is longer than 16 characters (the login field takes no more)";
+    for (unsigned char c : password)
+        if (c < 0x20 || c > 0x7e)
+            return "the password may hold printable ASCII characters only (the login field cannot take others)";
+    return std::nullopt;
+}
+
+int runPasswd(const std::string& configFile)
+{
+    const std::filesystem::path path = configFile.empty() ? defaultSettingsPath() : std::filesystem::path(configFile);
+    SettingsResult loaded = loadSettings(path);
+    if (!loaded) {
+        std::fprintf(stderr, "korvan passwd: %s\n", loaded.error.c_str());
+        return 2;
+    }
+
+    Secret first;
+    Secret second;
+    if (::isatty(STDIN_FILENO)) {
+        if (!readHidden("New password: ", first) || !readHidden("Repeat the password: ", second)) {
+            std::fprintf(stderr, "korvan passwd: no password read (at most 16 characters)\n");
+            return 2;
+        }
+        if (first.view() != second.view()) {
+            std::fprintf(stderr, "korvan passwd: the two passwords differ; nothing changed\n");
+            return 2;
+        }
+    } else if (!readLine(first)) {
+        std::fprintf(stderr, "korvan passwd: no password read from stdin (at most 16 characters)\n");
+        return 2;
+    }
+    if (const auto problem = passwordProblem(first.view())) {
+        std::fprintf(stderr, "korvan passwd: %s; nothing changed\n", problem->c_str());
+        return 2;
+    }
+
+    const std::optional<std::string> hash = hashPassword(first.view());
+    if (!hash) {
+        std::fprintf(stderr, "korvan passwd: the password could not be hashed (out of memory?)\n");
+        return 3;
+    }
+    loaded.settings->passwordHash = *hash;
+    if (const auto error = saveSettings(path, *loaded.settings)) {
+        std::fprintf(stderr, "korvan passwd: %s\n", error->c_str());
+        return 3;
+    }
+    std::printf("korvan passwd: password set in %s\n", path.c_str());
+    return 0;
+}
+
+}  // namespace
 
 void addPasswdCommand(CLI::App& app, Runner& run)
 {
-    auto* sub = app.add_subcommand("passwd", "(not built yet)");
-    sub->callback([&run] { run = [] { std::fprintf(stderr, "korvan passwd: not built yet\n"); return 2; }; });
+    auto* sub = app.add_subcommand("passwd", "Set the login password (read twice from the terminal, or one line from stdin)");
+    auto configFile = std::make_shared<std::string>();
+    sub->add_option("--config", *configFile, "Settings file (default: $XDG_CONFIG_HOME/korvan/korvan.toml)");
+    sub->callback([&run, configFile] { run = [configFile] { return runPasswd(*configFile); }; });
 }
 
 }  // namespace korvan::cli

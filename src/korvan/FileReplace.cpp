@@ -1,0 +1,61 @@
+#include "korvan/FileReplace.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvan {
+namespace {
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view bytes,
+                                       mode_t mode)
+{
+    const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+    std::string temp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return path.string() + ": cannot create a temporary file: " + std::strerror(errno);
+
+    auto fail = [&](const char* step) {
+        const std::string message = path.string() + ": " + step + ": " + std::strerror(errno);
+        ::unlink(temp.c_str());
+        return message;
+    };
+    if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0) {
+        const std::string message = fail("cannot write");
+        ::close(fd);
+        return message;
+    }
+    if (::close(fd) != 0)
+        return fail("cannot write");
+    if (::rename(temp.c_str(), path.c_str()) != 0)
+        return fail("cannot replace the file");
+
+    // The rename is durable only once the directory entry is on disk.
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return std::nullopt;
+}
+
+}  // namespace korvan

@@ -1,0 +1,19 @@
+// Replacing a file so that a crash at any moment leaves either the old content or the new:
+// the bytes go to a temporary file in the same directory, are flushed to disk, and the
+// temporary file is renamed over the target; then the directory itself is flushed.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace korvan {
+
+// Returns a message naming the file and the failing step; the old file is then unchanged
+// and no temporary file is left behind.
+std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view bytes,
+                                       mode_t mode);
+
+}  // namespace korvan

@@ -1,0 +1,264 @@
+#include "korvan/GroupFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "korvan/FileReplace.h"
+
+namespace korvan {
+namespace {
+
+constexpr std::int16_t terminator = -1;
+
+std::filesystem::path groupPath(std::string_view name, const std::filesystem::path& dir)
+{
+    return dir / (std::string(name) + ".data");
+}
+
+struct FileBytes {
+    std::optional<std::string> bytes;
+    std::string error;
+};
+
+FileBytes readFile(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {std::nullopt, path.string() + ": cannot read: " + std::strerror(errno)};
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            return {std::nullopt, path.string() + ": cannot read: " + std::strerror(error)};
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return {std::move(bytes), {}};
+}
+
+// A new group file gets the mode a plain fopen would give it; a rewritten one keeps its own.
+mode_t groupFileMode(const std::filesystem::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return st.st_mode & 07777;
+    mode_t mask = 022;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Umask:", 0) == 0) {
+            mask = static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+            break;
+        }
+    }
+    return 0666 & ~mask;
+}
+
+// Holds the writers' lock of one group for its lifetime.
+class GroupLock {
+public:
+    explicit GroupLock(const std::filesystem::path& group)
+    {
+        const std::filesystem::path lockPath = group.parent_path() / ("." + group.filename().string() + ".lock");
+        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            error_ = lockPath.string() + ": cannot lock the group: " + std::strerror(errno);
+            return;
+        }
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                error_ = lockPath.string() + ": cannot lock the group: " + std::strerror(errno);
+                return;
+            }
+        }
+    }
+    ~GroupLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    GroupLock(const GroupLock&) = delete;
+    GroupLock& operator=(const GroupLock&) = delete;
+
+    const std::optional<std::string>& error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    std::optional<std::string> error_;
+};
+
+// Temporary files of a group are written only under its lock, so any found while holding
+// the lock were left by a writer that died before its rename.
+void removeStaleTemporaries(const std::filesystem::path& group)
+{
+    const std::string prefix = "." + group.filename().string() + ".";
+    constexpr std::size_t suffixLength = 6;  // mkstemp's XXXXXX
+    const std::filesystem::path dir = group.parent_path().empty() ? "." : group.parent_path();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + suffixLength && name.rfind(prefix, 0) == 0)
+            std::filesystem::remove(entry.path(), error);
+    }
+}
+
+// Reads the list under the writers' lock, lets `change` edit it, and replaces the file
+// when its bytes differ from the canonical layout of the edited list.
+template <typename Change>
+std::optional<std::string> rewrite(const std::filesystem::path& path, Change change)
+{
+    const GroupLock lock(path);
+    if (lock.error())
+        return lock.error();
+    removeStaleTemporaries(path);
+    const FileBytes current = readFile(path);
+    if (!current.bytes)
+        return current.error;
+    std::vector<std::int16_t> devices = parseGroup(*current.bytes).devices;
+    change(devices);
+    const std::string bytes = formatGroup(devices);
+    if (bytes == *current.bytes)
+        return std::nullopt;
+    return replaceFile(path, bytes, groupFileMode(path));
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool isValidGroupName(std::string_view name)
+{
+    return !name.empty() && name.size() <= maxGroupNameLength && name.front() != '.' &&
+           name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
+GroupList parseGroup(std::string_view bytes)
+{
+    GroupList list;
+    std::size_t at = 0;
+    for (;;) {
+        while (at < bytes.size() && isBlank(bytes[at]))
+            ++at;
+        bool negative = false;
+        if (at < bytes.size() && (bytes[at] == '-' || bytes[at] == '+'))
+            negative = bytes[at++] == '-';
+        if (at >= bytes.size() || !isDigit(bytes[at]))
+            return list;
+        long value = 0;
+        while (at < bytes.size() && isDigit(bytes[at])) {
+            value = std::min(value * 10 + (bytes[at] - '0'), 100000L);
+            ++at;
+        }
+        if (negative)
+            value = -value;
+        if (value < INT16_MIN || value > INT16_MAX)
+            return list;
+        if (value == terminator) {
+            list.complete = true;
+            return list;
+        }
+        list.devices.push_back(static_cast<std::int16_t>(value));
+    }
+}
+
+std::string formatGroup(const std::vector<std::int16_t>& devices)
+{
+    std::string bytes;
+    for (const std::int16_t device : devices)
+        bytes += " " + std::to_string(device);
+    return bytes + " -1";
+}
+
+GroupFile::GroupFile(std::filesystem::path path, std::vector<std::int16_t> devices)
+    : path_(std::move(path)), devices_(std::move(devices))
+{
+}
+
+std::optional<GroupFile> GroupFile::openGroup(std::string_view name, const std::filesystem::path& dir)
+{
+    if (!isValidGroupName(name))
+        return std::nullopt;
+    std::filesystem::path path = groupPath(name, dir);
+    const FileBytes file = readFile(path);
+    if (!file.bytes)
+        return std::nullopt;
+    return GroupFile(std::move(path), parseGroup(*file.bytes).devices);
+}
+
+GroupResult GroupFile::createGroup(std::string_view name, const std::filesystem::path& dir)
+{
+    if (!isValidGroupName(name))
+        return {std::nullopt, "\"" + std::string(name) + "\" is not a group name"};
+    std::filesystem::path path = groupPath(name, dir);
+    const GroupLock lock(path);
+    if (lock.error())
+        return {std::nullopt, *lock.error()};
+    removeStaleTemporaries(path);
+    if (::access(path.c_str(), F_OK) != 0) {
+        if (auto error = replaceFile(path, formatGroup({}), groupFileMode(path)))
+            return {std::nullopt, *error};
+    }
+    const FileBytes file = readFile(path);
+    if (!file.bytes)
+        return {std::nullopt, file.error};
+    return {GroupFile(std::move(path), parseGroup(*file.bytes).devices), {}};
+}
+
+bool GroupFile::findDevice(std::int16_t n) const
+{
+    if (n == terminator)
+        return true;
+    const FileBytes file = readFile(path_);
+    if (!file.bytes)
+        return false;
+    const std::vector<std::int16_t> devices = parseGroup(*file.bytes).devices;
+    return std::find(devices.begin(), devices.end(), n) != devices.end();
+}
+
+std::optional<std::string> GroupFile::appendDevice(std::int16_t n)
+{
+    return rewrite(path_, [n](std::vector<std::int16_t>& devices) {
+        if (n != terminator && std::find(devices.begin(), devices.end(), n) == devices.end())
+            devices.push_back(n);
+    });
+}
+
+std::optional<std::string> GroupFile::removeDevice(std::int16_t n)
+{
+    return rewrite(path_, [n](std::vector<std::int16_t>& devices) { std::erase(devices, n); });
+}
+
+int GroupFile::nextDevice()
+{
+    return next_ < devices_.size() ? devices_[next_++] : terminator;
+}
+
+void GroupFile::close()
+{
+    devices_.clear();
+    next_ = 0;
+}
+
+}  // namespace korvan

@@ -1,0 +1,81 @@
+// A group: a named list of device numbers in the file NAME.data of the working directory.
+//
+// Layout: one item " %d" per device in the order of addition, then the terminator " -1",
+// nothing after it (an empty group is the 3 bytes " -1"). Reading skips any white space
+// before an item, so other spacing and line breaks read the same. A file that ends before
+// its terminator, or holds something that is not a 16-bit number, ends its list there; the
+// next write puts the list back into the canonical layout.
+//
+// Safety. Every write builds the whole new file and replaces the old one by rename (see
+// FileReplace.h), so a crash at any moment leaves the old list or the new one. Writers of
+// one group exclude each other with flock on a lock file beside it, ".NAME.data.lock": the
+// group file itself cannot carry the lock, since each rename gives it a new inode. The lock
+// is held from reading the list to the rename, so the group manager and `korvan group` never
+// lose each other's additions. Readers need no lock: they see one whole file or the other.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvan {
+
+// The group-name field holds at most this many characters.
+inline constexpr std::size_t maxGroupNameLength = 9;
+
+// A name that can be put into a file name without leaving the directory or naming a hidden
+// file: 1 to 9 characters, no '/', no "..", no NUL, not starting with '.'.
+bool isValidGroupName(std::string_view name);
+
+// What a group file holds, read by the rules above.
+struct GroupList {
+    std::vector<std::int16_t> devices;
+    bool complete = false;  // the terminator was reached
+};
+GroupList parseGroup(std::string_view bytes);
+std::string formatGroup(const std::vector<std::int16_t>& devices);
+
+struct GroupResult;
+
+class GroupFile {
+public:
+    // The group when its file can be read; none for a missing group or an invalid name.
+    static std::optional<GroupFile> openGroup(std::string_view name, const std::filesystem::path& dir = ".");
+    // Creates the empty group (" -1"). An existing file is kept as it is: another program
+    // may have created the group since openGroup failed.
+    static GroupResult createGroup(std::string_view name, const std::filesystem::path& dir = ".");
+
+    // True when the list holds n; also for -1, the terminator, so -1 is never appended.
+    // Reads the file afresh.
+    bool findDevice(std::int16_t n) const;
+    // Adds n at the end unless the list holds it already. Returns a message when the file
+    // could not be rewritten; it is then unchanged.
+    std::optional<std::string> appendDevice(std::int16_t n);
+    // Removes every occurrence of n; the other numbers keep their order.
+    std::optional<std::string> removeDevice(std::int16_t n);
+
+    // The numbers as they were when the group was opened, first to last; -1 after the last.
+    int nextDevice();
+    // Ends the reading; nextDevice then yields -1.
+    void close();
+
+    const std::filesystem::path& filename() const { return path_; }
+
+private:
+    GroupFile(std::filesystem::path path, std::vector<std::int16_t> devices);
+
+    std::filesystem::path path_;
+    std::vector<std::int16_t> devices_;
+    std::size_t next_ = 0;
+};
+
+// A group, or the message that says why there is none.
+struct GroupResult {
+    std::optional<GroupFile> group;
+    std::string error;
+};
+
+}  // namespace korvan

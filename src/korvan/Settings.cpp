@@ -1,0 +1,169 @@
+#include "korvan/Settings.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <pwd.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <toml++/toml.h>
+
+#include "korvan/FileReplace.h"
+
+namespace korvan {
+namespace {
+
+constexpr int maxScale = 16;
+
+struct TableResult {
+    std::optional<toml::table> table;
+    std::string error;
+};
+
+// A missing file is an empty table.
+TableResult readTable(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (errno == ENOENT)
+            return {toml::table{}, {}};
+        return {std::nullopt, path.string() + ": cannot read: " + std::strerror(errno)};
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        return {toml::parse(text.str(), path.string()), {}};
+    } catch (const toml::parse_error& e) {
+        return {std::nullopt, path.string() + ":" + std::to_string(e.source().begin.line) +
+                                  ": not a TOML file: " + std::string(e.description())};
+    }
+}
+
+std::string keyError(const std::filesystem::path& path, const char* key, const char* wanted)
+{
+    return path.string() + ": " + key + " must be " + wanted;
+}
+
+// Reads a string key into `out` when present; false when present with another type.
+bool readString(const toml::table& table, const char* key, std::string& out)
+{
+    const toml::node* node = table.get(key);
+    if (!node)
+        return true;
+    if (!node->is_string())
+        return false;
+    out = node->as_string()->get();
+    return true;
+}
+
+bool readOptionalString(const toml::table& table, const char* key, std::optional<std::string>& out)
+{
+    const toml::node* node = table.get(key);
+    if (!node)
+        return true;
+    if (!node->is_string())
+        return false;
+    out = node->as_string()->get();
+    return true;
+}
+
+}  // namespace
+
+std::string fitText(std::string text, std::size_t length)
+{
+    text.resize(length, ' ');
+    return text;
+}
+
+std::string scrollingSlogan(const Settings& settings)
+{
+    return fitText(settings.slogan, sloganLength) + std::string(sloganTrailingBlanks, ' ');
+}
+
+std::filesystem::path defaultSettingsPath()
+{
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !home[0]) {
+            const passwd* entry = ::getpwuid(::getuid());
+            home = entry ? entry->pw_dir : ".";
+        }
+        base = std::filesystem::path(home) / ".config";
+    }
+    return base / "korvan" / "korvan.toml";
+}
+
+SettingsResult loadSettings(const std::filesystem::path& path)
+{
+    TableResult read = readTable(path);
+    if (!read.table)
+        return {std::nullopt, read.error};
+    const toml::table& table = *read.table;
+
+    Settings settings;
+    if (!readOptionalString(table, "password_hash", settings.passwordHash))
+        return {std::nullopt, keyError(path, "password_hash", "a string")};
+    if (!readString(table, "port", settings.port))
+        return {std::nullopt, keyError(path, "port", "a string")};
+    if (const toml::node* scale = table.get("scale")) {
+        const std::optional<std::int64_t> value = scale->value_exact<std::int64_t>();
+        if (!value || *value < 1 || *value > maxScale)
+            return {std::nullopt, keyError(path, "scale", "a whole number from 1 to 16")};
+        settings.scale = static_cast<int>(*value);
+    }
+    if (!readOptionalString(table, "font_dir", settings.fontDir))
+        return {std::nullopt, keyError(path, "font_dir", "a string")};
+    for (auto [key, field] : {std::pair{"institution", &settings.institution},
+                              std::pair{"town", &settings.town},
+                              std::pair{"contact", &settings.contact},
+                              std::pair{"slogan", &settings.slogan}}) {
+        if (!readString(table, key, *field))
+            return {std::nullopt, keyError(path, key, "a string")};
+    }
+    return {std::move(settings), {}};
+}
+
+std::optional<std::string> saveSettings(const std::filesystem::path& path, const Settings& settings)
+{
+    TableResult read = readTable(path);
+    if (!read.table)
+        return read.error + " (not overwritten)";
+    toml::table& table = *read.table;
+
+    const Settings defaults;
+    auto put = [&table](const char* key, const auto& value, bool isDefault) {
+        if (isDefault)
+            table.erase(key);
+        else
+            table.insert_or_assign(key, value);
+    };
+    put("password_hash", settings.passwordHash.value_or(""), !settings.passwordHash);
+    put("port", settings.port, settings.port == defaults.port);
+    put("scale", static_cast<std::int64_t>(settings.scale.value_or(0)), !settings.scale);
+    put("font_dir", settings.fontDir.value_or(""), !settings.fontDir);
+    put("institution", settings.institution, settings.institution == defaults.institution);
+    put("town", settings.town, settings.town == defaults.town);
+    put("contact", settings.contact, settings.contact == defaults.contact);
+    put("slogan", settings.slogan, settings.slogan == defaults.slogan);
+
+    // Create the missing directories one by one, each private to the user.
+    const std::filesystem::path dir = path.parent_path();
+    std::filesystem::path partial;
+    for (const auto& part : dir) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return partial.string() + ": cannot create the directory: " + std::strerror(errno);
+    }
+
+    std::ostringstream text;
+    text << table << '\n';
+    return replaceFile(path, text.str(), 0600);
+}
+
+}  // namespace korvan

@@ -1,0 +1,66 @@
+// The settings file: a small TOML table in $XDG_CONFIG_HOME/korvan/korvan.toml (or the file
+// given with --config). Keys: password_hash, port, scale, font_dir, institution, town,
+// contact, slogan. Keys this program does not know are kept when it rewrites the file.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace korvan {
+
+// The main screen shows these texts at fixed lengths; fitText pads or cuts to them.
+inline constexpr std::size_t institutionLength = 35;
+inline constexpr std::size_t townLength = 8;
+inline constexpr std::size_t contactLength = 17;
+inline constexpr std::size_t sloganLength = 65;
+// The slogan scrolls followed by this many blanks.
+inline constexpr std::size_t sloganTrailingBlanks = 32;
+
+inline constexpr const char* defaultInstitution = "KORVAN EQUIPMENT CONTROL CENTRE";
+inline constexpr const char* defaultTown = "HOMEBASE";
+inline constexpr const char* defaultContact = "korvan operators";
+inline constexpr const char* defaultSlogan =
+    "Switch only what you have checked: every pulse reaches the plant.";
+
+struct Settings {
+    std::optional<std::string> passwordHash;  // Argon2id, as crypto_pwhash_str writes it
+    std::string port = "auto";
+    std::optional<int> scale;
+    std::optional<std::string> fontDir;
+    std::string institution = defaultInstitution;
+    std::string town = defaultTown;
+    std::string contact = defaultContact;
+    std::string slogan = defaultSlogan;
+};
+
+// Pads with blanks or cuts to exactly `length` characters.
+std::string fitText(std::string text, std::size_t length);
+
+// The slogan as the main screen scrolls it: fitted, then the trailing blanks.
+std::string scrollingSlogan(const Settings& settings);
+
+// $XDG_CONFIG_HOME/korvan/korvan.toml, else ~/.config/korvan/korvan.toml.
+std::filesystem::path defaultSettingsPath();
+
+// Either the settings or a message that names the file and what is wrong with it.
+struct SettingsResult {
+    std::optional<Settings> settings;
+    std::string error;
+
+    explicit operator bool() const { return settings.has_value(); }
+};
+
+// A missing file gives the defaults; a file that is not TOML, or a key of the wrong type or
+// out of range, is an error.
+SettingsResult loadSettings(const std::filesystem::path& path);
+
+// Writes the settings, keeping every key of the existing file that this program does not
+// know. A key at its default value is left out. The file is replaced atomically (temporary
+// file in the same directory, mode 0600, flushed to disk, renamed); a missing directory is
+// created with mode 0700. Returns a message when anything failed; the old file is then
+// unchanged.
+std::optional<std::string> saveSettings(const std::filesystem::path& path, const Settings& settings);
+
+}  // namespace korvan

@@ -1,0 +1,320 @@
+#include "korvan/GroupFile.h"
+
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "korvan/tempdir_fixture.h"
+
+namespace korvan {
+namespace {
+
+class GroupFileTest : public testing::TempDirTest {
+protected:
+    std::string bytesOf(const char* name) { return readBytes(dir / (std::string(name) + ".data")); }
+    std::vector<int> drain(GroupFile& group)
+    {
+        std::vector<int> numbers;
+        for (int n = group.nextDevice(); n != -1; n = group.nextDevice())
+            numbers.push_back(n);
+        return numbers;
+    }
+    std::size_t filesInDir() { return std::distance(std::filesystem::directory_iterator(dir), {}); }
+};
+
+// One group through a series of operations, with the exact bytes after each.
+TEST_F(GroupFileTest, BytesAfterEachOperation)
+{
+    GroupResult created = GroupFile::createGroup("pumps", dir);
+    ASSERT_TRUE(created.group) << created.error;
+    GroupFile& group = *created.group;
+    EXPECT_EQ(bytesOf("pumps"), " -1");
+
+    struct Step {
+        const char* what;
+        bool add;
+        std::int16_t number;
+        const char* bytes;
+    };
+    const Step steps[] = {
+        {"add 5", true, 5, " 5 -1"},
+        {"add 12", true, 12, " 5 12 -1"},
+        {"add 5 again", true, 5, " 5 12 -1"},
+        {"add -1", true, -1, " 5 12 -1"},
+        {"add -32768", true, -32768, " 5 12 -32768 -1"},
+        {"remove 5", false, 5, " 12 -32768 -1"},
+        {"remove 99 (absent)", false, 99, " 12 -32768 -1"},
+        {"remove -1", false, -1, " 12 -32768 -1"},
+        {"remove 12", false, 12, " -32768 -1"},
+        {"remove -32768", false, -32768, " -1"},
+    };
+    for (const Step& step : steps) {
+        if (step.add) {
+            if (!group.findDevice(step.number)) {
+                EXPECT_EQ(group.appendDevice(step.number), std::nullopt) << step.what;
+            }
+        } else {
+            EXPECT_EQ(group.removeDevice(step.number), std::nullopt) << step.what;
+        }
+        EXPECT_EQ(bytesOf("pumps"), step.bytes) << step.what;
+    }
+    EXPECT_EQ(filesInDir(), 2u) << "the group file and its lock file, no temporary left";
+}
+
+TEST_F(GroupFileTest, FindDeviceReportsMembersAndTheTerminator)
+{
+    writeBytes(dir / "g.data", " 0 32767 -32768 -1");
+    const auto group = GroupFile::openGroup("g", dir);
+    ASSERT_TRUE(group);
+    for (std::int16_t n : {0, 32767, -32768, -1})
+        EXPECT_TRUE(group->findDevice(n)) << n;
+    for (std::int16_t n : {1, 3276, -2})
+        EXPECT_FALSE(group->findDevice(n)) << n;
+}
+
+TEST_F(GroupFileTest, ZeroAndLargestNumberAreWrittenWithoutSign)
+{
+    auto group = GroupFile::createGroup("g", dir).group;
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->appendDevice(0), std::nullopt);
+    ASSERT_EQ(group->appendDevice(32767), std::nullopt);
+    EXPECT_EQ(bytesOf("g"), " 0 32767 -1");
+}
+
+TEST_F(GroupFileTest, RepeatedNumbersAreReadEachTimeAndAllRemoved)
+{
+    writeBytes(dir / "rep.data", " 3 4 3 -1");
+    auto group = GroupFile::openGroup("rep", dir);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(drain(*group), (std::vector<int>{3, 4, 3}));
+    EXPECT_EQ(group->nextDevice(), -1) << "stays at the end";
+    ASSERT_EQ(group->removeDevice(3), std::nullopt);
+    EXPECT_EQ(bytesOf("rep"), " 4 -1");
+}
+
+TEST_F(GroupFileTest, LineBreaksReadAsBlanksAndGoOnRewrite)
+{
+    writeBytes(dir / "lb.data", " 7\n 8 -1");
+    auto group = GroupFile::openGroup("lb", dir);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(drain(*group), (std::vector<int>{7, 8}));
+    ASSERT_EQ(group->removeDevice(7), std::nullopt);
+    EXPECT_EQ(bytesOf("lb"), " 8 -1");
+}
+
+TEST_F(GroupFileTest, ReadingIsTheListAsOpenedAndCloseEndsIt)
+{
+    writeBytes(dir / "g.data", " 1 2 -1");
+    auto group = GroupFile::openGroup("g", dir);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->nextDevice(), 1);
+    writeBytes(dir / "g.data", " 9 -1");
+    EXPECT_EQ(group->nextDevice(), 2);
+    group->close();
+    EXPECT_EQ(group->nextDevice(), -1);
+}
+
+TEST_F(GroupFileTest, NineCharacterNameGivesFourteenCharacterFileName)
+{
+    const auto created = GroupFile::createGroup("abcdefghi", dir);
+    ASSERT_TRUE(created.group) << created.error;
+    EXPECT_EQ(created.group->filename().filename().string().size(), 14u);
+    EXPECT_TRUE(std::filesystem::exists(dir / "abcdefghi.data"));
+}
+
+TEST_F(GroupFileTest, MissingGroupDoesNotExist)
+{
+    EXPECT_FALSE(GroupFile::openGroup("nothing", dir));
+    EXPECT_EQ(filesInDir(), 0u);
+}
+
+TEST_F(GroupFileTest, CreateKeepsAGroupThatAppearedMeanwhile)
+{
+    writeBytes(dir / "g.data", " 4 -1");
+    auto created = GroupFile::createGroup("g", dir);
+    ASSERT_TRUE(created.group) << created.error;
+    EXPECT_EQ(bytesOf("g"), " 4 -1");
+    EXPECT_EQ(created.group->nextDevice(), 4);
+}
+
+TEST_F(GroupFileTest, NamesThatLeaveTheDirectoryOrHideAreNotGroups)
+{
+    std::filesystem::create_directory(dir / "sub");
+    writeBytes(dir / "sub" / "x.data", " 1 -1");
+    writeBytes(dir / ".hid.data", " 1 -1");
+    using namespace std::string_view_literals;
+    for (const std::string_view name : {""sv, "sub/x"sv, "/etc/pw"sv, ".."sv, "a..b"sv, ".hid"sv, "x\0y"sv, "abcdefghij"sv}) {
+        EXPECT_FALSE(isValidGroupName(name)) << name;
+        EXPECT_FALSE(GroupFile::openGroup(name, dir)) << name;
+        const GroupResult created = GroupFile::createGroup(name, dir);
+        EXPECT_FALSE(created.group) << name;
+        EXPECT_FALSE(created.error.empty()) << name;
+    }
+    EXPECT_EQ(filesInDir(), 2u) << "nothing created";
+    for (const std::string_view name : {"a"sv, "pumps"sv, "a.b"sv, "x y"sv, "-1"sv, "abcdefghi"sv})
+        EXPECT_TRUE(isValidGroupName(name)) << name;
+}
+
+struct Damage {
+    const char* name;
+    const char* bytes;
+    std::vector<std::int16_t> devices;
+    bool complete;
+};
+
+void PrintTo(const Damage& damage, std::ostream* os)
+{
+    *os << damage.name;
+}
+
+class GroupDamageTest : public GroupFileTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(GroupDamageTest, ListEndsWhereTheDamageStartsAndTheNextWriteMendsIt)
+{
+    const GroupList list = parseGroup(GetParam().bytes);
+    EXPECT_EQ(list.devices, GetParam().devices);
+    EXPECT_EQ(list.complete, GetParam().complete);
+
+    writeBytes(dir / "d.data", GetParam().bytes);
+    auto group = GroupFile::openGroup("d", dir);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->appendDevice(77), std::nullopt);
+    std::vector<std::int16_t> mended = GetParam().devices;
+    mended.push_back(77);
+    EXPECT_EQ(bytesOf("d"), formatGroup(mended));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GroupDamageTest,
+    ::testing::Values(Damage{"Empty", "", {}, false},
+                      Damage{"NoTerminator", " 5 12", {5, 12}, false},
+                      Damage{"CutInsideTerminator", " 5 -", {5}, false},
+                      Damage{"Letters", " 5 x 7 -1", {5}, false},
+                      Damage{"LetterGluedToNumber", " 5x -1", {5}, false},
+                      Damage{"OutOfRange", " 5 32768 -1", {5}, false},
+                      Damage{"HugeNumber", " 5 -99999999999999999999 -1", {5}, false},
+                      Damage{"TrailingLineBreak", " 5 -1\n", {5}, true},
+                      Damage{"TabsAndSign", "\t+5\r\n\v12\f -1", {5, 12}, true},
+                      Damage{"AfterTerminatorIgnored", " 5 -1 6 -1", {5}, true},
+                      Damage{"LeadingZeros", " 007 -001", {7}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GroupFileTest, FormatAndParseAreInverse)
+{
+    const std::vector<std::int16_t> devices{0, -32768, 32767, 5, -2};
+    EXPECT_EQ(formatGroup(devices), " 0 -32768 32767 5 -2 -1");
+    const GroupList list = parseGroup(formatGroup(devices));
+    EXPECT_EQ(list.devices, devices);
+    EXPECT_TRUE(list.complete);
+}
+
+TEST_F(GroupFileTest, FailedWriteIsReportedAndLeavesTheOldFile)
+{
+    writeBytes(dir / "g.data", " 5 -1");
+    auto group = GroupFile::openGroup("g", dir);
+    ASSERT_TRUE(group);
+
+    // Files may grow to 8 bytes only: the rewrite " 5 32767 -1" cannot be written.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 8;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const auto addError = group->appendDevice(32767);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_TRUE(addError);
+    EXPECT_NE(addError->find("g.data"), std::string::npos) << *addError;
+    EXPECT_EQ(bytesOf("g"), " 5 -1");
+    EXPECT_EQ(filesInDir(), 2u) << "no temporary file left behind";
+
+    std::filesystem::remove(dir / "g.data");
+    EXPECT_TRUE(group->removeDevice(5)) << "a group whose file has gone cannot be rewritten";
+    EXPECT_FALSE(std::filesystem::exists(dir / "g.data"));
+}
+
+// Two processes adding at once: the lock keeps every addition.
+TEST_F(GroupFileTest, ConcurrentWritersLoseNothing)
+{
+    ASSERT_TRUE(GroupFile::createGroup("shared", dir).group);
+    constexpr int perWriter = 60;
+    pid_t children[2];
+    for (int w = 0; w < 2; ++w) {
+        children[w] = ::fork();
+        if (children[w] == 0) {
+            auto group = GroupFile::openGroup("shared", dir);
+            for (int i = 0; i < perWriter; ++i)
+                if (!group || group->appendDevice(static_cast<std::int16_t>(w * 1000 + i)))
+                    ::_exit(1);
+            ::_exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const GroupList list = parseGroup(bytesOf("shared"));
+    EXPECT_TRUE(list.complete);
+    EXPECT_EQ(list.devices.size(), 2u * perWriter);
+}
+
+// A writer killed at any moment leaves the old list or the new one, canonical either way.
+TEST_F(GroupFileTest, KilledWriterLeavesOldOrNewList)
+{
+    std::vector<std::int16_t> base;
+    for (std::int16_t n = 100; n < 160; ++n)
+        base.push_back(n);
+    std::mt19937 random(20261221);
+    int sawOld = 0;
+    int sawNew = 0;
+    constexpr int trials = 240;
+    for (int trial = 0; trial < trials; ++trial) {
+        const bool add = trial % 2 == 0;
+        const std::string before = formatGroup(base);
+        std::vector<std::int16_t> changed = base;
+        if (add)
+            changed.push_back(7);
+        else
+            std::erase(changed, static_cast<std::int16_t>(130));
+        const std::string after = formatGroup(changed);
+        writeBytes(dir / "crash.data", before);
+
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            auto group = GroupFile::openGroup("crash", dir);
+            ::write(ready[1], "r", 1);
+            if (group)
+                add ? group->appendDevice(7) : group->removeDevice(130);
+            ::pause();
+            ::_exit(0);
+        }
+        char c;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+
+        const std::string now = bytesOf("crash");
+        ASSERT_TRUE(now == before || now == after) << "trial " << trial << ": \"" << now << "\"";
+        (now == before ? sawOld : sawNew)++;
+    }
+    std::printf("killed writers: %d left the old list, %d the new one\n", sawOld, sawNew);
+
+    // The next write clears what the killed writers left behind.
+    auto group = GroupFile::openGroup("crash", dir);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->appendDevice(1), std::nullopt);
+    EXPECT_EQ(filesInDir(), 2u);
+}
+
+}  // namespace
+}  // namespace korvan

@@ -1,0 +1,186 @@
+#include "korvan/Settings.h"
+
+#include <cstdlib>
+
+#include "korvan/tempdir_fixture.h"
+
+namespace korvan {
+namespace {
+
+using SettingsTest = testing::TempDirTest;
+
+TEST(FitText, PadsOrCutsToTheLength)
+{
+    EXPECT_EQ(fitText("ab", 4), "ab  ");
+    EXPECT_EQ(fitText("abcdef", 4), "abcd");
+    EXPECT_EQ(fitText("", 3), "   ");
+    const Settings defaults;
+    EXPECT_EQ(fitText(defaults.institution, institutionLength).size(), 35u);
+    EXPECT_EQ(defaults.slogan.size(), sloganLength);
+    EXPECT_LE(defaults.town.size(), townLength);
+    EXPECT_LE(defaults.contact.size(), contactLength);
+    EXPECT_EQ(scrollingSlogan(defaults), defaults.slogan + std::string(32, ' '));
+}
+
+TEST(DefaultSettingsPath, FollowsXdgConfigHomeThenHome)
+{
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "/";
+    ::setenv("XDG_CONFIG_HOME", "/xdg/conf", 1);
+    EXPECT_EQ(defaultSettingsPath(), "/xdg/conf/korvan/korvan.toml");
+    ::setenv("XDG_CONFIG_HOME", "relative/is/ignored", 1);
+    ::setenv("HOME", "/home/op", 1);
+    EXPECT_EQ(defaultSettingsPath(), "/home/op/.config/korvan/korvan.toml");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(defaultSettingsPath(), "/home/op/.config/korvan/korvan.toml");
+    if (oldXdg)
+        ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST_F(SettingsTest, MissingFileGivesTheDefaults)
+{
+    const SettingsResult loaded = loadSettings(dir / "none.toml");
+    ASSERT_TRUE(loaded) << loaded.error;
+    EXPECT_FALSE(loaded.settings->passwordHash);
+    EXPECT_EQ(loaded.settings->port, "auto");
+    EXPECT_FALSE(loaded.settings->scale);
+    EXPECT_EQ(loaded.settings->institution, defaultInstitution);
+}
+
+TEST_F(SettingsTest, ReadsEveryKey)
+{
+    writeBytes(dir / "k.toml", "password_hash = \"$argon2id$x\"\nport = \"sim\"\nscale = 2\n"
+                               "font_dir = \"/fonts\"\ninstitution = \"I\"\ntown = \"T\"\n"
+                               "contact = \"C\"\nslogan = \"S\"\n");
+    const SettingsResult loaded = loadSettings(dir / "k.toml");
+    ASSERT_TRUE(loaded) << loaded.error;
+    const Settings& s = *loaded.settings;
+    EXPECT_EQ(s.passwordHash, "$argon2id$x");
+    EXPECT_EQ(s.port, "sim");
+    EXPECT_EQ(s.scale, 2);
+    EXPECT_EQ(s.fontDir, "/fonts");
+    EXPECT_EQ(s.institution + s.town + s.contact + s.slogan, "ITCS");
+}
+
+struct BadFile {
+    const char* name;
+    const char* content;
+    const char* messagePart;
+};
+
+void PrintTo(const BadFile& file, std::ostream* os)
+{
+    *os << file.name;
+}
+
+class SettingsErrorTest : public testing::TempDirTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(SettingsErrorTest, NamesTheFileAndTheFault)
+{
+    writeBytes(dir / "k.toml", GetParam().content);
+    const SettingsResult loaded = loadSettings(dir / "k.toml");
+    ASSERT_FALSE(loaded);
+    EXPECT_NE(loaded.error.find((dir / "k.toml").string()), std::string::npos) << loaded.error;
+    EXPECT_NE(loaded.error.find(GetParam().messagePart), std::string::npos) << loaded.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsErrorTest,
+    ::testing::Values(BadFile{"NotToml", "port = \"sim\"\nthis is not toml\n", ":2: not a TOML file"},
+                      BadFile{"ScaleAsText", "scale = \"two\"\n", "scale must be"},
+                      BadFile{"ScaleZero", "scale = 0\n", "scale must be"},
+                      BadFile{"ScaleHuge", "scale = 99999999999\n", "scale must be"},
+                      BadFile{"PortAsNumber", "port = 5\n", "port must be a string"},
+                      BadFile{"HashAsTable", "[password_hash]\n", "password_hash must be a string"},
+                      BadFile{"SloganAsArray", "slogan = [1]\n", "slogan must be a string"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, UnreadableFileIsAnError)
+{
+    writeBytes(dir / "k.toml", "port = \"sim\"\n");
+    ::chmod((dir / "k.toml").c_str(), 0);
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    EXPECT_FALSE(loadSettings(dir / "k.toml"));
+}
+
+TEST_F(SettingsTest, SaveCreatesPrivateDirectoryAndFileAndRoundTrips)
+{
+    const auto path = dir / "a" / "b" / "korvan.toml";
+    Settings s;
+    s.passwordHash = "$argon2id$hash";
+    s.scale = 3;
+    s.town = "ELSEWHRE";
+    ASSERT_EQ(saveSettings(path, s), std::nullopt);
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(modeOf(dir / "a"), 0700u);
+    EXPECT_EQ(modeOf(dir / "a" / "b"), 0700u);
+
+    const SettingsResult loaded = loadSettings(path);
+    ASSERT_TRUE(loaded) << loaded.error;
+    EXPECT_EQ(loaded.settings->passwordHash, s.passwordHash);
+    EXPECT_EQ(loaded.settings->scale, 3);
+    EXPECT_EQ(loaded.settings->town, "ELSEWHRE");
+    EXPECT_EQ(loaded.settings->slogan, defaultSlogan);
+    // Defaults are left out of the file.
+    EXPECT_EQ(readBytes(path).find("slogan"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1)
+        << "no temporary file left behind";
+}
+
+TEST_F(SettingsTest, SaveKeepsUnknownKeysAndTables)
+{
+    const auto path = dir / "korvan.toml";
+    writeBytes(path, "colour = \"blue\"\nport = \"sim\"\n[site]\nfloor = 3\n");
+    SettingsResult loaded = loadSettings(path);
+    ASSERT_TRUE(loaded);
+    loaded.settings->passwordHash = "$argon2id$h";
+    ASSERT_EQ(saveSettings(path, *loaded.settings), std::nullopt);
+
+    const std::string text = readBytes(path);
+    EXPECT_NE(text.find("colour = 'blue'"), std::string::npos) << text;
+    EXPECT_NE(text.find("floor = 3"), std::string::npos) << text;
+    const SettingsResult again = loadSettings(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again.settings->port, "sim");
+    EXPECT_EQ(again.settings->passwordHash, "$argon2id$h");
+}
+
+TEST_F(SettingsTest, SaveRefusesToOverwriteADamagedFile)
+{
+    const auto path = dir / "korvan.toml";
+    writeBytes(path, "= broken\n");
+    const auto error = saveSettings(path, Settings{});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(readBytes(path), "= broken\n");
+}
+
+TEST_F(SettingsTest, SaveIntoReadOnlyDirectoryFailsAndKeepsTheOldFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes everywhere";
+    const auto path = dir / "korvan.toml";
+    writeBytes(path, "port = \"sim\"\n");
+    ::chmod(dir.c_str(), 0500);
+    Settings s;
+    s.port = "none";
+    const auto error = saveSettings(path, s);
+    ::chmod(dir.c_str(), 0700);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find(path.string()), std::string::npos) << *error;
+    EXPECT_EQ(readBytes(path), "port = \"sim\"\n");
+}
+
+TEST_F(SettingsTest, SaveBelowARegularFileFails)
+{
+    writeBytes(dir / "plain", "x");
+    const auto error = saveSettings(dir / "plain" / "korvan.toml", Settings{});
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("plain"), std::string::npos) << *error;
+    EXPECT_EQ(readBytes(dir / "plain"), "x");
+}
+
+}  // namespace
+}  // namespace korvan
