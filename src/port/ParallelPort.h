@@ -1,7 +1,26 @@
 // The parallel port's data register, as the program sees it: one byte written at a time,
 // effective at once, never read back.
 //
-// Backends (chosen by name at run time, see openPort):
+// The hardware. The equipment hangs on the data lines D0..D7 of a PC parallel port (pins 2
+// to 9 of the DB-25; on the original machine the register at I/O address 0x378). Only D0,
+// D1 and D2 are ever driven high, and only these six values are written:
+//
+//   value  lines    meaning                          held for
+//   0      none     idle, and the gap between pulses 1 ms between count pulses, 40 ms to
+//                                                    end a frame, until the next write
+//   1      D0       start of a device frame          50 ms
+//   2      D1       one units count pulse            1 ms
+//   3      D0 D1    one tens count pulse             1 ms
+//   4      D2       command ON                       50 ms
+//   5      D0 D2    command OFF                      50 ms
+//
+// A device frame is the start pulse, then (device mod 10) units pulses, then (device div 10)
+// tens pulses, each count pulse preceded by 1 ms of 0, then 40 ms of 0. The command pulse
+// follows at once and ends with 0. The receiver counts the pulses to select the device and
+// switches it when the command pulse ends; it never answers. Its acceptance windows are in
+// Receiver.h. The lines must be 0 whenever no sequence runs.
+//
+// Backends (chosen by name at run time, see openPort.h):
 //   ieee1284:NAME  a real port through libieee1284 (for example ieee1284:parport0)
 //   sim            the receiver model: decodes the pulse train as the equipment would
 //   none           writes go nowhere (but to any trace)
@@ -30,6 +49,9 @@ public:
     virtual std::optional<PortError> write(std::uint8_t value) = 0;
     // The backend's name as shown to the operator ("sim", "none", "ieee1284:parport0").
     virtual std::string name() const = 0;
+    // Drives the lines to 0 from a signal handler: async-signal-safe (no allocation, no
+    // locks, no stdio), and safe to call while write() is interrupted. Traces record it.
+    virtual void emergencyZero() noexcept = 0;
 };
 
 }  // namespace korvan

@@ -1,0 +1,182 @@
+#include "korvan/protocol.h"
+
+#include <atomic>
+#include <memory>
+
+#include "korvan/AuditLog.h"
+#include "korvan/signals.h"
+#include "platform/clock.h"
+#include "port/RealTime.h"
+
+namespace korvan {
+
+namespace {
+
+// The line values (see port/ParallelPort.h) and how long each is held.
+constexpr std::uint8_t kIdle = 0;
+constexpr std::uint8_t kStart = 1;
+constexpr std::uint8_t kUnits = 2;
+constexpr std::uint8_t kTens = 3;
+constexpr std::int64_t kStartUs = 50000;
+constexpr std::int64_t kCountStepUs = 1000;
+constexpr std::int64_t kEndOfFrameUs = 40000;
+constexpr std::int64_t kCommandUs = 50000;
+
+// Holds at least this long sleep until kSpinTailUs before their end and spin the rest: a
+// sleep may wake a few milliseconds late, a spin does not, and a thread that only spins
+// would meet the real-time throttling (port/RealTime.h).
+constexpr std::int64_t kSleepAboveUs = 10000;
+constexpr std::int64_t kSpinTailUs = 5000;
+
+std::atomic<ParallelPort*> installed{nullptr};
+
+// The writes of one sequence. Every wait ends on a deadline counted from the time of the
+// previous write, so lateness does not add up along the train, and no pulse is cut short
+// to make up for a late one. After a failed write the
+// rest of the sequence neither writes nor waits.
+class Writer {
+public:
+    void put(std::uint8_t value)
+    {
+        if (failure_)
+            return;
+        ParallelPort* port = currentPort();
+        if (!port) {
+            failure_ = PortError{"no port is installed"};
+            return;
+        }
+        // The time of the write as the clock saw it just before: what the backend and its
+        // traces do after the write (a trace's own write(2)) then delays no deadline.
+        lastUs_ = clock().nowUs();
+        failure_ = port->write(value);
+    }
+
+    void hold(std::int64_t us)
+    {
+        if (failure_)
+            return;
+        const std::int64_t deadline = lastUs_ + us;
+        if (us >= kSleepAboveUs)
+            clock().sleepUntilUs(deadline - kSpinTailUs);
+        clock().preciseUntilUs(deadline);
+    }
+
+    const std::optional<PortError>& failure() const { return failure_; }
+
+    // Ends the sequence: the lines at 0 even after a failure, if the port still takes it.
+    std::optional<PortError> finish()
+    {
+        if (failure_)
+            if (ParallelPort* port = currentPort())
+                port->write(kIdle);
+        return failure_;
+    }
+
+private:
+    std::optional<PortError> failure_;
+    std::int64_t lastUs_ = 0;
+};
+
+// The sequence out() writes to; a fresh one when out() is called on its own.
+Writer* active = nullptr;
+
+int frame(Writer& w, int a)
+{
+    w.put(kStart);
+    w.hold(kStartUs);
+    w.put(kIdle);
+    int ic1 = 0;
+    for (; ic1 < a % 10; ++ic1) {
+        w.hold(kCountStepUs);
+        w.put(kUnits);
+        w.hold(kCountStepUs);
+        w.put(kIdle);
+    }
+    int ic2 = 0;
+    for (; ic2 < a / 10; ++ic2) {
+        w.hold(kCountStepUs);
+        w.put(kTens);
+        w.hold(kCountStepUs);
+        w.put(kIdle);
+    }
+    w.hold(kEndOfFrameUs);
+    return ic1 + ic2;
+}
+
+void commandPulse(Writer& w, Command command)
+{
+    w.put(static_cast<std::uint8_t>(command));
+    w.hold(kCommandUs);
+    w.put(kIdle);
+}
+
+// One sequence: real-time help on the real clock, the signal handler told, every command
+// logged, the lines left at 0.
+template <class Body>
+std::optional<PortError> sequence(Body body)
+{
+    SequenceScope scope;
+    std::unique_ptr<RealTimeSection> realTime;
+    if (dynamic_cast<RealClock*>(&clock()))
+        realTime = std::make_unique<RealTimeSection>();
+    Writer w;
+    active = &w;
+    body(w);
+    active = nullptr;
+    return w.finish();
+}
+
+void sendOne(Writer& w, int device, Command command, const std::string& origin)
+{
+    frame(w, device);
+    commandPulse(w, command);
+    auditLog().record(device, command == Command::On, origin, w.failure());
+}
+
+}  // namespace
+
+void setPort(ParallelPort* port) { installed.store(port); }
+
+ParallelPort* currentPort() { return installed.load(); }
+
+std::optional<PortError> resetPort()
+{
+    SequenceScope scope;
+    Writer w;
+    w.put(kIdle);
+    return w.failure();
+}
+
+int out(int a)
+{
+    if (active)
+        return frame(*active, a);
+    Writer w;
+    const int pulses = frame(w, a);
+    w.finish();
+    return pulses;
+}
+
+std::optional<PortError> sendDevice(int device, Command command, const std::string& origin)
+{
+    return sequence([&](Writer& w) { sendOne(w, device, command, origin); });
+}
+
+std::optional<PortError> sendAll(Command command, const std::string& origin)
+{
+    return sequence([&](Writer& w) {
+        for (int alleq = 0; alleq < 20 && !w.failure(); ++alleq)
+            sendOne(w, alleq, command, origin);
+    });
+}
+
+std::optional<PortError> sendDevices(std::span<const std::int16_t> devices, Command command,
+                                     const std::string& origin)
+{
+    return sequence([&](Writer& w) {
+        for (std::size_t i = 0; i < devices.size() && !w.failure(); ++i)
+            sendOne(w, devices[i], command, origin);
+    });
+}
+
+}  // namespace korvan

@@ -1,0 +1,115 @@
+// The real clock and the virtual clock, and the DOS-style delay built on whichever is in use.
+//
+// The real clock reads CLOCK_MONOTONIC. User-interface waits sleep to an absolute deadline;
+// precise waits sleep until shortly before the deadline and spin on the clock for the rest.
+// Both ask the kernel for the smallest timer slack for the waiting thread, so a sleep ends
+// within some tens of microseconds of its deadline instead of the default 50 us and more.
+#include "platform/clock.h"
+
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+
+namespace korvan {
+
+namespace {
+
+constexpr std::int64_t kNsPerUs = 1000;
+constexpr std::int64_t kNsPerS = 1'000'000'000;
+// A precise wait sleeps only while the deadline is further away than this, then spins.
+constexpr std::int64_t kSpinWindowUs = 300;
+// A delay that starts within this time after the previous delay woke up is shortened by the
+// previous delay's lateness (at most kMaxCatchUpUs), so an idle loop of delay(1) keeps a
+// 1 ms period although every wake-up comes a little late. The virtual clock is never late,
+// so there every delay lasts exactly its milliseconds.
+constexpr std::int64_t kAnchorWindowUs = 1000;
+constexpr std::int64_t kMaxCatchUpUs = 500;
+
+std::int64_t monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * kNsPerS + ts.tv_nsec;
+}
+
+void useFineTimerSlack() {
+    thread_local bool done = false;
+    if (done) return;
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    done = true;
+}
+
+void sleepUntilNs(std::int64_t absoluteNs) {
+    useFineTimerSlack();
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(absoluteNs / kNsPerS);
+    ts.tv_nsec = static_cast<long>(absoluteNs % kNsPerS);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+RealClock& defaultClock() {
+    static RealClock real;
+    return real;
+}
+
+std::atomic<Clock*> current{nullptr};
+struct LastDelay {
+    bool valid = false;
+    std::int64_t wokeUs = 0;
+    std::int64_t lateUs = 0;
+};
+LastDelay lastDelay;
+
+}  // namespace
+
+RealClock::RealClock() : originNs_(monotonicNs()) {}
+
+std::int64_t RealClock::nowUs() { return (monotonicNs() - originNs_) / kNsPerUs; }
+
+void RealClock::sleepUntilUs(std::int64_t deadline) {
+    if (deadline <= nowUs()) return;
+    sleepUntilNs(originNs_ + deadline * kNsPerUs);
+}
+
+void RealClock::preciseUntilUs(std::int64_t deadline) {
+    const std::int64_t deadlineNs = originNs_ + deadline * kNsPerUs;
+    if (deadlineNs - monotonicNs() > kSpinWindowUs * kNsPerUs)
+        sleepUntilNs(deadlineNs - kSpinWindowUs * kNsPerUs);
+    while (monotonicNs() < deadlineNs) {
+    }
+}
+
+void VirtualClock::advanceTo(std::int64_t t) {
+    if (t <= now_) return;
+    now_ = t;
+    if (observer_) observer_(now_);
+}
+
+Clock& clock() {
+    Clock* c = current.load(std::memory_order_acquire);
+    return c ? *c : defaultClock();
+}
+
+void setClock(Clock* c) {
+    current.store(c, std::memory_order_release);
+    lastDelay = {};
+}
+
+void delay(int ms) {
+    if (ms <= 0) return;
+    Clock& c = clock();
+    const std::int64_t now = c.nowUs();
+    std::int64_t deadline = now + static_cast<std::int64_t>(ms) * 1000;
+    if (lastDelay.valid && now - lastDelay.wokeUs < kAnchorWindowUs)
+        deadline -= std::min(lastDelay.lateUs, kMaxCatchUpUs);
+    c.sleepUntilUs(deadline);
+    const std::int64_t woke = c.nowUs();
+    lastDelay = {true, woke, std::max<std::int64_t>(0, woke - deadline)};
+}
+
+std::int64_t nowUs() { return clock().nowUs(); }
+
+}  // namespace korvan

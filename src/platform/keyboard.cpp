@@ -1,0 +1,63 @@
+#include "platform/keyboard.h"
+
+#include <deque>
+#include <mutex>
+
+#include "platform/clock.h"
+#include "platform/machine.h"
+#include "platform/machine_parts.h"
+
+namespace korvan {
+
+namespace {
+
+// As the BIOS buffer did, a full buffer drops further keys (the BIOS beeped).
+constexpr std::size_t kCapacity = 256;
+
+std::deque<std::uint8_t> keys;
+
+std::optional<int> popKey() {
+    std::lock_guard guard(machineLock());
+    if (keys.empty()) return std::nullopt;
+    const int code = keys.front();
+    keys.pop_front();
+    return code;
+}
+
+}  // namespace
+
+void resetKeyboard() { keys.clear(); }
+
+void pushKey(std::uint8_t code) {
+    std::lock_guard guard(machineLock());
+    if (keys.size() < kCapacity) keys.push_back(code);
+}
+
+void pushExtendedKey(std::uint8_t scan) {
+    std::lock_guard guard(machineLock());
+    // Both codes or neither: a lone 0 would make the next key read as a scan code.
+    if (keys.size() + 2 > kCapacity) return;
+    keys.push_back(0);
+    keys.push_back(scan);
+}
+
+void clearKeys() {
+    std::lock_guard guard(machineLock());
+    keys.clear();
+}
+
+bool kbhit() {
+    inputPoll();
+    std::lock_guard guard(machineLock());
+    return !keys.empty();
+}
+
+int getch() {
+    for (;;) {
+        inputPoll();
+        if (auto code = popKey()) return *code;
+        delay(1);
+    }
+}
+
+}  // namespace korvan

@@ -1,0 +1,80 @@
+#include "platform/machine.h"
+
+#include <cassert>
+
+#include "platform/clock.h"
+#include "platform/machine_parts.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr int kNoEnd = -1;
+
+std::atomic<std::uint64_t> generation{0};
+std::atomic<int> pendingEnd{kNoEnd};
+
+void drawPointer(std::span<std::uint8_t> rgb, const PointerState& p) {
+    for (int row = 0; row < kPointerHeight; ++row) {
+        const int y = p.y + row;
+        if (y >= kScreenHeight) break;
+        for (int col = 0; col < kPointerWidth; ++col) {
+            const int x = p.x + col;
+            const char cell = kPointerShape[row][col];
+            if (x >= kScreenWidth || cell == ' ') continue;
+            const std::uint8_t v = cell == 'X' ? 0 : 255;
+            std::uint8_t* px = &rgb[static_cast<std::size_t>((y * kScreenWidth + x) * 3)];
+            px[0] = px[1] = px[2] = v;
+        }
+    }
+}
+
+}  // namespace
+
+void programExit(int status) { throw ProgramEnd{status}; }
+
+std::mutex& machineLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::uint64_t frameGeneration() { return generation.load(std::memory_order_acquire); }
+
+void markFrameChanged() { generation.fetch_add(1, std::memory_order_acq_rel); }
+
+void takePicture(std::span<std::uint8_t> rgb, bool withPointer) {
+    assert(rgb.size() >= static_cast<std::size_t>(kScreenWidth * kScreenHeight * 3));
+    std::lock_guard guard(machineLock());
+    screenBuffer().toRgb(rgb);
+    if (withPointer && pointerDevice().visible()) drawPointer(rgb, pointerDevice());
+}
+
+void requestEnd(int status) { pendingEnd.store(status < 0 ? 0 : status); }
+
+std::optional<int> endRequested() {
+    const int status = pendingEnd.load();
+    if (status == kNoEnd) return std::nullopt;
+    return status;
+}
+
+void inputPoll() {
+    clock().chargePoll();
+    if (auto status = endRequested()) throw ProgramEnd{*status};
+}
+
+void resetMachine() {
+    {
+        std::lock_guard guard(machineLock());
+        screenBuffer().fill(0);
+        screenBuffer().resetPalette();
+        resetGraphicsState();
+        resetKeyboard();
+        resetPointer();
+        resetConsole();
+    }
+    resetSpeaker();
+    pendingEnd.store(kNoEnd);
+    markFrameChanged();
+}
+
+}  // namespace korvan

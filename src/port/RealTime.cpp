@@ -1,0 +1,72 @@
+#include "port/RealTime.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
+
+namespace korvan {
+
+namespace {
+
+constexpr int kPriority = 50;
+
+std::mutex reportLock;
+std::string report;
+std::string memoryReport;
+
+// Locks what is mapped now, once per process. Not MCL_FUTURE: with a small RLIMIT_MEMLOCK
+// that would make later allocations fail. Not under AddressSanitizer, whose shadow memory
+// is far too large to lock.
+void lockMemoryOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+#if defined(__SANITIZE_ADDRESS__)
+        memoryReport = "memory not locked (sanitizer build)";
+#else
+        if (mlockall(MCL_CURRENT) == 0)
+            memoryReport = "memory locked";
+        else
+            memoryReport = std::string("memory not locked (") + std::strerror(errno) + ")";
+#endif
+    });
+}
+
+}  // namespace
+
+RealTimeSection::RealTimeSection()
+{
+    lockMemoryOnce();
+    sched_param old{};
+    pthread_getschedparam(pthread_self(), &oldPolicy_, &old);
+    oldPriority_ = old.sched_priority;
+    sched_param fifo{};
+    fifo.sched_priority = kPriority;
+    const int error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo);
+    raised_ = error == 0;
+    const std::string scheduling = raised_ ? "real-time scheduling SCHED_FIFO " + std::to_string(kPriority)
+                                           : std::string("normal scheduling (SCHED_FIFO refused: ") +
+                                                 std::strerror(error) + ")";
+    std::lock_guard lock(reportLock);
+    report = scheduling + ", " + memoryReport;
+}
+
+RealTimeSection::~RealTimeSection()
+{
+    if (!raised_)
+        return;
+    sched_param old{};
+    old.sched_priority = oldPriority_;
+    pthread_setschedparam(pthread_self(), oldPolicy_, &old);
+}
+
+std::string realTimeReport()
+{
+    std::lock_guard lock(reportLock);
+    return report;
+}
+
+}  // namespace korvan

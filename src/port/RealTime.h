@@ -1,0 +1,34 @@
+// Real-time help for the sending thread while a sequence runs on the real clock: it asks
+// for SCHED_FIFO scheduling (so a busy machine does not preempt the 1 ms pulses) and locks
+// the memory the process has mapped (so no page fault stretches a pulse). Where the system
+// does not allow either, the sequence runs without it; the report says which.
+//
+// Linux stops a SCHED_FIFO thread that spins for more than sched_rt_runtime_us of every
+// sched_rt_period_us (950 ms of 1 s by default) for the rest of the period. The sender
+// therefore sleeps through the long holds and spins only for their last few milliseconds
+// and the 1 ms count steps, which keeps a "Select all" sequence far below that budget.
+// Only a count train of more than about 950 ms (devices from about 4750 up) can reach it,
+// and then only when other work waits for the processor.
+#pragma once
+
+#include <string>
+
+namespace korvan {
+
+class RealTimeSection {
+public:
+    RealTimeSection();
+    ~RealTimeSection();
+    RealTimeSection(const RealTimeSection&) = delete;
+    RealTimeSection& operator=(const RealTimeSection&) = delete;
+
+private:
+    bool raised_ = false;
+    int oldPolicy_ = 0;
+    int oldPriority_ = 0;
+};
+
+// What the last RealTimeSection obtained, for --verbose; empty before the first.
+std::string realTimeReport();
+
+}  // namespace korvan

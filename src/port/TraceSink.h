@@ -1,0 +1,46 @@
+// Where a trace of the port's writes goes (a text trace or a VCD). Each sink owns a file
+// descriptor and writes every record with write(2) at once, without buffering, so the file
+// is complete at any moment, and its emergency record can be written from a signal handler.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "port/ParallelPort.h"
+
+namespace korvan {
+
+class TraceSink {
+public:
+    virtual ~TraceSink();
+    TraceSink(const TraceSink&) = delete;
+    TraceSink& operator=(const TraceSink&) = delete;
+
+    // The lines were written with value at timeUs (microseconds on the clock in use).
+    virtual std::optional<PortError> record(std::int64_t timeUs, std::uint8_t value) = 0;
+    // The last record, written from a signal handler: the lines went to 0 at timeUs (or at
+    // the last record's time, if that is later). Async-signal-safe.
+    virtual void emergencyZero(std::int64_t timeUs) noexcept = 0;
+
+protected:
+    TraceSink(int fd, std::string path);
+
+    // Writes all of [data, data + size); false on failure (errno says why).
+    bool writeAll(const char* data, std::size_t size) noexcept;
+    std::optional<PortError> failure() const;
+    // Never earlier than the last record: traces are in time order.
+    std::int64_t notBeforeLast(std::int64_t timeUs) noexcept;
+
+    const int fd_;
+    const std::string path_;
+
+private:
+    std::atomic<std::int64_t> lastUs_{0};
+};
+
+// Writes value in decimal at out and returns the end. Async-signal-safe.
+char* appendDecimal(char* out, std::int64_t value) noexcept;
+
+}  // namespace korvan

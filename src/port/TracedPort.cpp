@@ -1,0 +1,31 @@
+#include "port/TracedPort.h"
+
+#include "platform/clock.h"
+
+namespace korvan {
+
+TracedPort::TracedPort(std::unique_ptr<ParallelPort> port, std::vector<std::unique_ptr<TraceSink>> traces)
+    : port_(std::move(port)), traces_(std::move(traces))
+{
+}
+
+std::optional<PortError> TracedPort::write(std::uint8_t value)
+{
+    if (auto error = port_->write(value))
+        return error;
+    const std::int64_t t = clock().nowUs();
+    for (auto& trace : traces_)
+        if (auto error = trace->record(t, value))
+            return error;
+    return std::nullopt;
+}
+
+void TracedPort::emergencyZero() noexcept
+{
+    port_->emergencyZero();
+    const std::int64_t t = clock().nowUs();
+    for (auto& trace : traces_)
+        trace->emergencyZero(t);
+}
+
+}  // namespace korvan

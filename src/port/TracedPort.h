@@ -1,0 +1,27 @@
+// A backend with its traces: every successful write of the backend is recorded in each
+// trace at the time read from the clock right after the write. The operator sees the
+// backend's own name.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "port/ParallelPort.h"
+#include "port/TraceSink.h"
+
+namespace korvan {
+
+class TracedPort final : public ParallelPort {
+public:
+    TracedPort(std::unique_ptr<ParallelPort> port, std::vector<std::unique_ptr<TraceSink>> traces);
+
+    std::optional<PortError> write(std::uint8_t value) override;
+    std::string name() const override { return port_->name(); }
+    void emergencyZero() noexcept override;
+
+private:
+    std::unique_ptr<ParallelPort> port_;
+    std::vector<std::unique_ptr<TraceSink>> traces_;
+};
+
+}  // namespace korvan

@@ -1,0 +1,29 @@
+// The Value Change Dump trace (--vcd FILE), for GTKWave, PulseView and sigrok-cli:
+// timescale 1 us, the 8-bit wire `data` and the single lines `d0`, `d1`, `d2`. A time
+// stamp is written when time has moved on; every change of the lines follows it, so two
+// writes within one microsecond both appear. Writes that repeat the value are no change.
+#pragma once
+
+#include <memory>
+#include <variant>
+
+#include "port/TraceSink.h"
+
+namespace korvan {
+
+class VcdTrace final : public TraceSink {
+public:
+    static std::variant<std::unique_ptr<VcdTrace>, PortError> create(const std::string& path);
+
+    std::optional<PortError> record(std::int64_t timeUs, std::uint8_t value) override;
+    void emergencyZero(std::int64_t timeUs) noexcept override;
+
+private:
+    using TraceSink::TraceSink;
+    bool writeChange(std::int64_t timeUs, std::uint8_t value) noexcept;
+
+    std::atomic<int> last_{-1};         // the value on the lines, -1 before the first write
+    std::atomic<std::int64_t> stamp_{-1};  // the last time stamp written
+};
+
+}  // namespace korvan

@@ -1,0 +1,23 @@
+// Opening a port backend by its name on the command line or in the settings:
+// "auto", "sim", "none" or "ieee1284:NAME" (see ParallelPort.h).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "port/ParallelPort.h"
+
+namespace korvan {
+
+struct OpenedPort {
+    std::unique_ptr<ParallelPort> port;
+    std::string warning;  // for the operator on stderr (auto fell back to sim), or empty
+};
+
+// Whether spec names a backend at all (the rest is up to openPort).
+bool isPortSpec(const std::string& spec);
+
+std::variant<OpenedPort, PortError> openPort(const std::string& spec);
+
+}  // namespace korvan
