@@ -1,13 +1,98 @@
+// korvan send DEVICE|all on|off: one device, or devices 0 to 19, without the window. The
+// same sequences as the control panel, on the port the options or the settings name.
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "cli/commands.h"
+#include "cli/port_options.h"
+#include "korvan/Settings.h"
+#include "korvan/protocol.h"
+#include "port/RealTime.h"
 
 namespace korvan::cli {
+namespace {
+
+constexpr int kMaxDevice = 32767;
+
+struct SendArguments {
+    std::string device;
+    std::string command;
+    std::string config;
+    PortOptions port;
+};
+
+// A whole number 0..32767 written with digits only.
+std::optional<int> deviceNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int value = std::stoi(text);
+    if (value > kMaxDevice)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<Command> commandWord(const std::string& text)
+{
+    if (text == "on" || text == "ON")
+        return Command::On;
+    if (text == "off" || text == "OFF")
+        return Command::Off;
+    return std::nullopt;
+}
+
+int send(const SendArguments& args)
+{
+    const bool all = args.device == "all";
+    const std::optional<int> device = all ? std::optional<int>(0) : deviceNumber(args.device);
+    if (!device) {
+        std::fprintf(stderr, "korvan send: \"%s\" is not a device: give a whole number from 0 to %d, or all\n",
+                     args.device.c_str(), kMaxDevice);
+        return 2;
+    }
+    const std::optional<Command> command = commandWord(args.command);
+    if (!command) {
+        std::fprintf(stderr, "korvan send: \"%s\" is not a command: give on or off\n", args.command.c_str());
+        return 2;
+    }
+    const SettingsResult settings = loadSettings(args.config.empty() ? defaultSettingsPath() : std::filesystem::path(args.config));
+    if (!settings) {
+        std::fprintf(stderr, "korvan send: %s\n", settings.error.c_str());
+        return 2;
+    }
+
+    auto opened = PortSession::open(args.port, settings.settings->port);
+    if (auto* error = std::get_if<PortError>(&opened)) {
+        std::fprintf(stderr, "korvan send: %s\n", error->message.c_str());
+        return 3;
+    }
+    auto session = std::move(std::get<std::unique_ptr<PortSession>>(opened));
+    const std::string what = (all ? std::string("devices 0 to 19") : "device " + std::to_string(*device)) +
+                             (*command == Command::On ? " on" : " off");
+    const auto failure = all ? sendAll(*command, "command line") : sendDevice(*device, *command, "command line");
+    if (args.port.verbose && !realTimeReport().empty())
+        std::fprintf(stderr, "korvan: %s\n", realTimeReport().c_str());
+    if (failure) {
+        std::fprintf(stderr, "korvan send: %s NOT sent: %s\n", what.c_str(), failure->message.c_str());
+        return 3;
+    }
+    std::printf("korvan: %s sent on %s\n", what.c_str(), session->port().name().c_str());
+    return 0;
+}
+
+}  // namespace
 
 void addSendCommand(CLI::App& app, Runner& run)
 {
-    auto* sub = app.add_subcommand("send", "(not built yet)");
-    sub->callback([&run] { run = [] { std::fprintf(stderr, "korvan send: not built yet\n"); return 2; }; });
+    auto args = std::make_shared<SendArguments>();
+    auto* sub = app.add_subcommand("send", "switch one device, or devices 0 to 19, on or off");
+    sub->add_option("DEVICE", args->device, "a device number 0..32767, or all")->required();
+    sub->add_option("COMMAND", args->command, "on or off")->required();
+    sub->add_option("--config", args->config, "the settings file");
+    addPortOptions(*sub, args->port);
+    sub->callback([&run, args] { run = [args] { return send(*args); }; });
 }
 
 }  // namespace korvan::cli

@@ -31,7 +31,8 @@ constexpr std::int64_t kSpinTailUs = 5000;
 std::atomic<ParallelPort*> installed{nullptr};
 
 // The writes of one sequence. Every wait ends on a deadline counted from the time of the
-// previous write, so lateness does not add up along the train. After a failed write the
+// previous write, so lateness does not add up along the train, and no pulse is cut short
+// to make up for a late one. After a failed write the
 // rest of the sequence neither writes nor waits.
 class Writer {
 public:
@@ -44,8 +45,10 @@ public:
             failure_ = PortError{"no port is installed"};
             return;
         }
-        failure_ = port->write(value);
+        // The time of the write as the clock saw it just before: what the backend and its
+        // traces do after the write (a trace's own write(2)) then delays no deadline.
         lastUs_ = clock().nowUs();
+        failure_ = port->write(value);
     }
 
     void hold(std::int64_t us)

@@ -1,0 +1,45 @@
+// The port options every subcommand that sends shares (--port, --trace, --vcd, --verbose),
+// and the port session they open: the backend with its traces, installed for the protocol,
+// with the signal handlers in place (see korvan/signals.h; a host that wants its own hook
+// calls installSignalSafety again after opening).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include <CLI/CLI.hpp>
+
+#include "port/ParallelPort.h"
+
+namespace korvan::cli {
+
+struct PortOptions {
+    std::string port;  // empty: the settings' choice
+    std::string trace;
+    std::string vcd;
+    bool verbose = false;
+};
+
+void addPortOptions(CLI::App& app, PortOptions& options);
+
+class PortSession {
+public:
+    // Opens the backend named by options.port, else by configuredPort, with the traces the
+    // options ask for, and installs it (setPort). Says on stderr when auto fell back to sim,
+    // and with --verbose which backend and traces are in use. On failure, the message.
+    static std::variant<std::unique_ptr<PortSession>, PortError> open(const PortOptions& options,
+                                                                      const std::string& configuredPort);
+    ~PortSession();
+    PortSession(const PortSession&) = delete;
+    PortSession& operator=(const PortSession&) = delete;
+
+    ParallelPort& port() { return *port_; }
+
+private:
+    explicit PortSession(std::unique_ptr<ParallelPort> port);
+
+    std::unique_ptr<ParallelPort> port_;
+};
+
+}  // namespace korvan::cli
