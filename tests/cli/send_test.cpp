@@ -12,7 +12,7 @@ using SendTest = KorvanRun;
 
 TEST_F(SendTest, SimDecodesWhatSendSentAndDecodeReadsItBack)
 {
-    const Outcome send = korvan("send 7 on --port sim --trace t.txt");
+    const Outcome send = korvan("send 7 on --port sim --trace t.txt --virtual-clock");
     EXPECT_EQ(send.status, 0) << send.err;
     EXPECT_NE(send.err.find("device 7 on\n"), std::string::npos) << send.err;
     EXPECT_NE(send.out.find("device 7 on sent on sim"), std::string::npos);
@@ -27,10 +27,9 @@ TEST_F(SendTest, SimDecodesWhatSendSentAndDecodeReadsItBack)
 
 TEST_F(SendTest, AllSendsDevices0To19)
 {
-    const Outcome send = korvan("send all off --port none --trace t.txt --vcd t.vcd --verbose");
+    const Outcome send = korvan("send all off --port none --trace t.txt --vcd t.vcd --verbose --virtual-clock");
     EXPECT_EQ(send.status, 0) << send.err;
     EXPECT_NE(send.err.find("korvan: port none"), std::string::npos);
-    EXPECT_NE(send.err.find("scheduling"), std::string::npos) << "--verbose says what the sender obtained";
     for (const char* trace : {"t.txt", "t.vcd"}) {
         const Outcome decode = korvan(std::string("decode ") + trace);
         EXPECT_EQ(decode.status, 0) << decode.out;
@@ -71,6 +70,18 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{"MissingCommand", "7", "COMMAND"},
                       BadArguments{"UnknownBackend", "7 on --port lpt1", "unknown port backend"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SendTest, OnTheRealClockVerboseSaysWhatTheSenderObtained)
+{
+    const Outcome send = korvan("send 1 on --port none --verbose");
+    EXPECT_EQ(send.status, 0);
+    EXPECT_NE(send.err.find("scheduling"), std::string::npos) << send.err;
+}
+
+TEST_F(SendTest, TheVirtualClockIsNotForARealPort)
+{
+    EXPECT_EQ(korvan("send 1 on --port ieee1284:parport0 --virtual-clock").status, 3);
+}
 
 TEST_F(SendTest, ThePortOfTheSettingsIsUsedUnlessTheCommandLineSaysOtherwise)
 {
