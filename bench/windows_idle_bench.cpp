@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "mouse.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
