@@ -1,13 +1,144 @@
+// korvan group NAME list|on|off|add N…|remove N…: the group manager's work from the command
+// line, on the same group files in the working directory and under the same lock.
+#include <charconv>
+#include <variant>
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/commands.h"
+#include "cli/port_options.h"
+#include "korvan/GroupFile.h"
+#include "korvan/Settings.h"
+#include "korvan/protocol.h"
 
 namespace korvan::cli {
+namespace {
+
+struct GroupOptions {
+    std::string name;
+    std::string action;
+    std::vector<std::string> numbers;
+    std::string config;
+    PortOptions port;
+};
+
+std::optional<std::int16_t> deviceNumber(const std::string& text)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < INT16_MIN || value > INT16_MAX)
+        return std::nullopt;
+    return static_cast<std::int16_t>(value);
+}
+
+int fail(int status, const std::string& message)
+{
+    std::fprintf(stderr, "korvan group: %s\n", message.c_str());
+    return status;
+}
+
+int listGroup(GroupFile& group)
+{
+    for (int n = group.nextDevice(); n != -1; n = group.nextDevice())
+        std::printf("%d\n", n);
+    group.close();
+    return 0;
+}
+
+// Sends the group's numbers in file order, each with the command, as the group manager does.
+int switchGroup(GroupFile& group, const GroupOptions& options)
+{
+    std::vector<std::int16_t> devices;
+    for (int n = group.nextDevice(); n != -1; n = group.nextDevice())
+        devices.push_back(static_cast<std::int16_t>(n));
+    group.close();
+
+    const SettingsResult settings =
+        loadSettings(options.config.empty() ? defaultSettingsPath() : std::filesystem::path(options.config));
+    if (!settings)
+        return fail(2, settings.error);
+    auto opened = PortSession::open(options.port, settings.settings->port);
+    if (auto* error = std::get_if<PortError>(&opened))
+        return fail(3, error->message);
+    const auto session = std::move(std::get<std::unique_ptr<PortSession>>(opened));
+
+    const Command command = options.action == "on" ? Command::On : Command::Off;
+    const std::string what = "group " + options.name + " (" + std::to_string(devices.size()) + " devices) " +
+                             options.action;
+    if (const auto failure = sendDevices(devices, command, "group " + options.name))
+        return fail(3, what + " NOT sent: " + failure->message);
+    std::printf("korvan: %s sent on %s\n", what.c_str(), session->port().name().c_str());
+    return 0;
+}
+
+// Adds or removes each number in turn, as the prompts do; stops at the first failed write.
+int changeGroup(GroupFile& group, bool add, const std::vector<std::int16_t>& devices)
+{
+    for (const std::int16_t n : devices) {
+        const std::optional<std::string> error = add ? (group.findDevice(n) ? std::nullopt : group.appendDevice(n))
+                                                     : group.removeDevice(n);
+        if (error)
+            return fail(3, *error + (add ? " (" : " (not removing ") + std::to_string(n) +
+                               (add ? " not added)" : ")"));
+    }
+    group.close();
+    return 0;
+}
+
+int runGroup(const GroupOptions& options)
+{
+    if (!isValidGroupName(options.name))
+        return fail(2, "\"" + options.name +
+                           "\" is not a group name (1 to 9 characters, no '/', no '..', not starting with '.')");
+    const bool change = options.action == "add" || options.action == "remove";
+    if (change && options.numbers.empty())
+        return fail(2, options.action + " needs one or more device numbers");
+    if (!change && !options.numbers.empty())
+        return fail(2, options.action + " takes no device numbers");
+
+    std::vector<std::int16_t> devices;
+    for (const std::string& text : options.numbers) {
+        const std::optional<std::int16_t> n = deviceNumber(text);
+        if (!n)
+            return fail(2, "\"" + text + "\" is not a device number (a whole number from -32768 to 32767)");
+        devices.push_back(*n);
+    }
+
+    std::optional<GroupFile> group = GroupFile::openGroup(options.name);
+    if (!group && options.action == "add") {
+        GroupResult created = GroupFile::createGroup(options.name);
+        if (!created.group)
+            return fail(3, created.error);
+        std::fprintf(stderr, "korvan group: created group %s\n", options.name.c_str());
+        group = std::move(created.group);
+    }
+    if (!group)
+        return fail(2, "no group \"" + options.name + "\" (no readable file " + options.name + ".data here)");
+
+    if (options.action == "list")
+        return listGroup(*group);
+    if (change)
+        return changeGroup(*group, options.action == "add", devices);
+    return switchGroup(*group, options);
+}
+
+}  // namespace
 
 void addGroupCommand(CLI::App& app, Runner& run)
 {
-    auto* sub = app.add_subcommand("group", "(not built yet)");
-    sub->callback([&run] { run = [] { std::fprintf(stderr, "korvan group: not built yet\n"); return 2; }; });
+    auto* sub = app.add_subcommand("group", "List, switch or edit a group of devices (the file NAME.data here)");
+    auto options = std::make_shared<GroupOptions>();
+    sub->add_option("name", options->name, "Group name")->required();
+    sub->add_option("action", options->action, "list, on, off, add or remove")
+        ->required()
+        ->check(CLI::IsMember({"list", "on", "off", "add", "remove"}));
+    sub->add_option("numbers", options->numbers, "Device numbers for add and remove");
+    sub->add_option("--config", options->config, "the settings file (for the port it names)");
+    addPortOptions(*sub, options->port);
+    sub->callback([&run, options] { run = [options] { return runGroup(*options); }; });
 }
 
 }  // namespace korvan::cli

@@ -1,5 +1,6 @@
 #include "korvan/Settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,28 +24,48 @@ struct TableResult {
     std::string error;
 };
 
-// A missing file is an empty table.
-TableResult readTable(const std::filesystem::path& path)
+// The console's font has ASCII characters only, so the file may hold no others. This also
+// keeps the TOML parser away from its faulty handling of some non-ASCII code points.
+std::optional<std::string> nonAsciiProblem(std::string_view text, const std::string& source)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT)
-            return {toml::table{}, {}};
-        return {std::nullopt, path.string() + ": cannot read: " + std::strerror(errno)};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i), '\n');
+            return source + ":" + std::to_string(line) +
+                   ": only ASCII characters are allowed (the console's font has no others)";
+        }
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    return std::nullopt;
+}
+
+TableResult parseTable(std::string_view text, const std::string& source)
+{
+    if (auto problem = nonAsciiProblem(text, source))
+        return {std::nullopt, *problem};
     try {
-        return {toml::parse(text.str(), path.string()), {}};
+        return {toml::parse(text, source), {}};
     } catch (const toml::parse_error& e) {
-        return {std::nullopt, path.string() + ":" + std::to_string(e.source().begin.line) +
+        return {std::nullopt, source + ":" + std::to_string(e.source().begin.line) +
                                   ": not a TOML file: " + std::string(e.description())};
     }
 }
 
-std::string keyError(const std::filesystem::path& path, const char* key, const char* wanted)
+// A missing file is an empty table.
+TableResult readTable(const std::filesystem::path& path)
 {
-    return path.string() + ": " + key + " must be " + wanted;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error)
+        return {toml::table{}, {}};
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (!(in && text << in.rdbuf()))
+        return {std::nullopt, path.string() + ": cannot read: " + std::strerror(errno)};
+    return parseTable(text.str(), path.string());
+}
+
+std::string keyError(const std::string& source, const char* key, const char* wanted)
+{
+    return source + ": " + key + " must be " + wanted;
 }
 
 // Reads a string key into `out` when present; false when present with another type.
@@ -68,6 +89,33 @@ bool readOptionalString(const toml::table& table, const char* key, std::optional
         return false;
     out = node->as_string()->get();
     return true;
+}
+
+SettingsResult settingsFromTable(const toml::table& table, const std::string& path)
+{
+    Settings settings;
+    if (!readOptionalString(table, "password_hash", settings.passwordHash))
+        return {std::nullopt, keyError(path, "password_hash", "a string")};
+    if (settings.passwordHash && settings.passwordHash->empty())
+        settings.passwordHash.reset();
+    if (!readString(table, "port", settings.port))
+        return {std::nullopt, keyError(path, "port", "a string")};
+    if (const toml::node* scale = table.get("scale")) {
+        const std::optional<std::int64_t> value = scale->value_exact<std::int64_t>();
+        if (!value || *value < 1 || *value > maxScale)
+            return {std::nullopt, keyError(path, "scale", "a whole number from 1 to 16")};
+        settings.scale = static_cast<int>(*value);
+    }
+    if (!readOptionalString(table, "font_dir", settings.fontDir))
+        return {std::nullopt, keyError(path, "font_dir", "a string")};
+    for (auto [key, field] : {std::pair{"institution", &settings.institution},
+                              std::pair{"town", &settings.town},
+                              std::pair{"contact", &settings.contact},
+                              std::pair{"slogan", &settings.slogan}}) {
+        if (!readString(table, key, *field))
+            return {std::nullopt, keyError(path, key, "a string")};
+    }
+    return {std::move(settings), {}};
 }
 
 }  // namespace
@@ -99,34 +147,16 @@ std::filesystem::path defaultSettingsPath()
     return base / "korvan" / "korvan.toml";
 }
 
+SettingsResult parseSettings(std::string_view text, const std::string& source)
+{
+    const TableResult parsed = parseTable(text, source);
+    return parsed.table ? settingsFromTable(*parsed.table, source) : SettingsResult{std::nullopt, parsed.error};
+}
+
 SettingsResult loadSettings(const std::filesystem::path& path)
 {
-    TableResult read = readTable(path);
-    if (!read.table)
-        return {std::nullopt, read.error};
-    const toml::table& table = *read.table;
-
-    Settings settings;
-    if (!readOptionalString(table, "password_hash", settings.passwordHash))
-        return {std::nullopt, keyError(path, "password_hash", "a string")};
-    if (!readString(table, "port", settings.port))
-        return {std::nullopt, keyError(path, "port", "a string")};
-    if (const toml::node* scale = table.get("scale")) {
-        const std::optional<std::int64_t> value = scale->value_exact<std::int64_t>();
-        if (!value || *value < 1 || *value > maxScale)
-            return {std::nullopt, keyError(path, "scale", "a whole number from 1 to 16")};
-        settings.scale = static_cast<int>(*value);
-    }
-    if (!readOptionalString(table, "font_dir", settings.fontDir))
-        return {std::nullopt, keyError(path, "font_dir", "a string")};
-    for (auto [key, field] : {std::pair{"institution", &settings.institution},
-                              std::pair{"town", &settings.town},
-                              std::pair{"contact", &settings.contact},
-                              std::pair{"slogan", &settings.slogan}}) {
-        if (!readString(table, key, *field))
-            return {std::nullopt, keyError(path, key, "a string")};
-    }
-    return {std::move(settings), {}};
+    const TableResult read = readTable(path);
+    return read.table ? settingsFromTable(*read.table, path.string()) : SettingsResult{std::nullopt, read.error};
 }
 
 std::optional<std::string> saveSettings(const std::filesystem::path& path, const Settings& settings)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvan {
 
@@ -53,8 +54,11 @@ struct SettingsResult {
 };
 
 // A missing file gives the defaults; a file that is not TOML, or a key of the wrong type or
-// out of range, is an error.
+// out of range, is an error. An empty password_hash counts as none.
 SettingsResult loadSettings(const std::filesystem::path& path);
+
+// The same for settings text read from elsewhere; `source` names it in messages.
+SettingsResult parseSettings(std::string_view text, const std::string& source);
 
 // Writes the settings, keeping every key of the existing file that this program does not
 // know. A key at its default value is left out. The file is replaced atomically (temporary

@@ -1,5 +1,7 @@
 #include "korvan/startup.h"
 
+#include <cstdio>
+
 #include "korvan/Screen.h"
 #include "korvan/protocol.h"
 #include "mouse.h"
@@ -8,20 +10,64 @@
 
 namespace korvan {
 
+namespace {
+
+const ProgramConfig* running = nullptr;
+
+// Graphics, mouse, the data lines to 0, the login; run again on every sign-out.
+Screen startUp()
+{
+    initgraph(VGA, VGAHI, "");
+    initmouse();
+    if (auto failure = resetPort()) {
+        closegraph();
+        std::fprintf(stderr, "korvan: the port's data lines cannot be set to 0: %s\n",
+                     failure->message.c_str());
+        programExit(3);
+    }
+    password(running->passwordHash);
+    hidemouse();
+    return Screen::Main;
+}
+
+Screen enter(Screen next)
+{
+    switch (next) {
+    case Screen::Startup: return startUp();
+    case Screen::Main: return screen();
+    case Screen::Control: return control();
+    case Screen::Group: return group();
+    }
+    return Screen::Startup;
+}
+
+}  // namespace
+
 void exitPath()
 {
     closegraph();
     programExit(0);
 }
 
-int runProgram(const ProgramConfig&)
+const ProgramConfig& runningConfig()
 {
+    return *running;
+}
+
+int runProgram(const ProgramConfig& config)
+{
+    if (config.passwordHash.empty()) {
+        std::fprintf(stderr,
+                     "korvan: no login password is set.\n"
+                     "Set one with `korvan passwd` (or `korvan passwd --config FILE` for the "
+                     "settings file in use), then start the console again.\n");
+        return 2;
+    }
+    running = &config;
     try {
-        initgraph(VGA, VGAHI, "");
-        initmouse();
-        resetPort();
-        exitPath();  // the login dialog and the screens follow here
+        for (Screen next = Screen::Startup;;) next = enter(next);
     } catch (const ProgramEnd& end) {
+        running = nullptr;
         return end.status;
     }
 }

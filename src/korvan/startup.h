@@ -14,7 +14,11 @@ struct ProgramConfig {
 };
 
 // Start-up (graphics, mouse, port to 0, login) and the screens until the program ends.
-// The port must be installed (setPort) first. Returns the exit status.
+// The port must be installed (setPort) first. Returns the exit status; without a password
+// hash it explains on stderr how to set one and returns 2 before anything is shown.
 int runProgram(const ProgramConfig& config);
+
+// The configuration runProgram was started with (for the screens' fixed texts).
+const ProgramConfig& runningConfig();
 
 }  // namespace korvan

@@ -9,6 +9,7 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 
@@ -19,7 +20,7 @@ namespace {
 constexpr std::int64_t kNsPerUs = 1000;
 constexpr std::int64_t kNsPerS = 1'000'000'000;
 // A precise wait sleeps only while the deadline is further away than this, then spins.
-constexpr std::int64_t kSpinWindowUs = 150;
+constexpr std::int64_t kSpinWindowUs = 300;
 // A delay that starts within this time after the previous delay woke up is shortened by the
 // previous delay's lateness (at most kMaxCatchUpUs), so an idle loop of delay(1) keeps a
 // 1 ms period although every wake-up comes a little late. The virtual clock is never late,
@@ -54,7 +55,7 @@ RealClock& defaultClock() {
     return real;
 }
 
-Clock* current = nullptr;
+std::atomic<Clock*> current{nullptr};
 struct LastDelay {
     bool valid = false;
     std::int64_t wokeUs = 0;
@@ -87,10 +88,13 @@ void VirtualClock::advanceTo(std::int64_t t) {
     if (observer_) observer_(now_);
 }
 
-Clock& clock() { return current ? *current : defaultClock(); }
+Clock& clock() {
+    Clock* c = current.load(std::memory_order_acquire);
+    return c ? *c : defaultClock();
+}
 
 void setClock(Clock* c) {
-    current = c;
+    current.store(c, std::memory_order_release);
     lastDelay = {};
 }
 

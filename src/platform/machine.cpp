@@ -70,6 +70,7 @@ void resetMachine() {
         resetGraphicsState();
         resetKeyboard();
         resetPointer();
+        resetConsole();
     }
     resetSpeaker();
     pendingEnd.store(kNoEnd);

@@ -37,5 +37,6 @@ void resetGraphicsState();
 void resetKeyboard();
 void resetPointer();
 void resetSpeaker();
+void resetConsole();
 
 }  // namespace korvan

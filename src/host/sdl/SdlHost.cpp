@@ -1,0 +1,155 @@
+#include "host/sdl/SdlHost.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <string_view>
+#include <thread>
+
+#include "host/sdl/ButtonEvents.h"
+#include "host/sdl/KeyMap.h"
+#include "host/sdl/SdlSpeaker.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/pointer.h"
+
+namespace korvan {
+
+namespace {
+
+int buttonBit(Uint8 sdlButton)
+{
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+    }
+}
+
+// Events in, a flag for a window that must be drawn again.
+void handle(const SDL_Event& event, ButtonEvents& buttons, bool& redraw)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        requestEnd(0);
+        break;
+    case SDL_WINDOWEVENT:
+        redraw = true;
+        break;
+    case SDL_MOUSEMOTION:
+        pointerMoveTo(event.motion.x, event.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        pointerMoveTo(event.button.x, event.button.y);
+        buttons.add(buttonBit(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, SDL_GetTicks64());
+        break;
+    case SDL_KEYDOWN:
+        if (auto key = dosKeyFor(event.key.keysym.sym))
+            pressKey(*key);
+        break;
+    case SDL_TEXTINPUT:
+        for (char code : dosCharsFor(event.text.text))
+            pushKey(static_cast<std::uint8_t>(code));
+        break;
+    default:
+        break;
+    }
+}
+
+// SDL for the length of one run. Without a display SDL falls back to its offscreen driver,
+// which shows nobody anything: that counts as no display unless SDL_VIDEODRIVER asked for it.
+class SdlVideo {
+public:
+    SdlVideo()
+    {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        ok_ = SDL_Init(SDL_INIT_VIDEO) == 0;
+        if (ok_ && !SDL_getenv("SDL_VIDEODRIVER")) {
+            const std::string_view driver = SDL_GetCurrentVideoDriver();
+            if (driver == "offscreen" || driver == "dummy") {
+                SDL_SetError("no X11 or Wayland display");
+                ok_ = false;
+            }
+        }
+    }
+    ~SdlVideo() { SDL_Quit(); }
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+}  // namespace
+
+int runSdl(const WindowOptions& options, const std::function<int()>& program)
+{
+    SdlVideo video;
+    if (!video.ok()) {
+        std::fprintf(stderr, "korvan: no display to open a window on (%s); use --headless --script FILE to run without one\n",
+                     SDL_GetError());
+        return kNoDisplayStatus;
+    }
+    auto opened = SdlWindow::open(options);
+    if (auto* error = std::get_if<std::string>(&opened)) {
+        std::fprintf(stderr, "korvan: %s; use --headless --script FILE to run without a display\n", error->c_str());
+        return kNoDisplayStatus;
+    }
+    SdlWindow& window = *std::get<std::unique_ptr<SdlWindow>>(opened);
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+    SdlSpeaker speaker;
+
+    const Uint32 programEnded = SDL_RegisterEvents(1);
+    std::atomic<bool> ended{false};
+    int status = 0;
+    std::thread worker([&] {
+        try {
+            status = program();
+        } catch (const ProgramEnd& end) {
+            status = end.status;
+        }
+        ended = true;
+        SDL_Event wake{};
+        wake.type = programEnded;
+        SDL_PushEvent(&wake);
+    });
+
+    const Uint64 interval = static_cast<Uint64>(window.frameIntervalMs());
+    std::uint64_t shown = frameGeneration() - 1;
+    Uint64 lastPresent = 0;
+    ButtonEvents buttons;
+    while (!ended) {
+        // Sleep until the next frame may be shown, a held-back release is due, or an event comes.
+        const Uint64 now = SDL_GetTicks64();
+        const Uint64 sincePresent = now - lastPresent;
+        const bool changed = frameGeneration() != shown;
+        Uint64 timeout = !changed ? interval : sincePresent >= interval ? 0 : interval - sincePresent;
+        if (auto due = buttons.nextDueMs())
+            timeout = std::min(timeout, *due > now ? *due - now : 0);
+        bool redraw = false;
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(timeout))) {
+            handle(event, buttons, redraw);
+            while (SDL_PollEvent(&event))
+                handle(event, buttons, redraw);
+        }
+        buttons.applyDue(SDL_GetTicks64());
+        if (redraw)
+            shown = frameGeneration() - 1;
+        if (frameGeneration() != shown && SDL_GetTicks64() - lastPresent >= interval) {
+            shown = frameGeneration();
+            window.present();
+            lastPresent = SDL_GetTicks64();
+        }
+    }
+    worker.join();
+    return status;
+}
+
+}  // namespace korvan

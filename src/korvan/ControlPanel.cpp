@@ -1,0 +1,173 @@
+// The control panel: a device-number field, ON and OFF, "Select all" for devices 0 to 19
+// after a confirmation, and the way to the group manager. Every send ends with a one-second
+// notice and a fresh panel.
+#include <cstdio>
+
+#include "korvan/Screen.h"
+#include "korvan/deviceNumber.h"
+#include "korvan/protocol.h"
+#include "mouse.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "windows/Button.h"
+#include "windows/CheckBox.h"
+#include "windows/MsgBox.h"
+#include "windows/TextField.h"
+#include "windows/Window.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr int kNoticeMs = 1000;
+
+const char* const kSent = "Data Send Successfully";
+const char* const kAllOnSent = "Data send successfully";
+const char* const kNotSent = "Data Not Sent !";
+const char* const kInvalidDevice = "Invalid Device No !";
+
+void whiteText(int x, int y, const char* text)
+{
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    setcolor(15);
+    outtextxy(x, y, text);
+}
+
+// The black work area behind the panel, up to `right` columns short of the screen's edge.
+void clearWorkArea(int right)
+{
+    setfillstyle(SOLID_FILL, 0);
+    bar(35, 29, getmaxx() - right, 250);
+}
+
+void reportFailure(const PortError& failure)
+{
+    std::fprintf(stderr, "korvan: the command was not sent: %s\n", failure.message.c_str());
+}
+
+Screen showNotice(const char* text)
+{
+    whiteText(220, 140, text);
+    delay(kNoticeMs);
+    return Screen::Control;
+}
+
+Screen switchOne(Command command, const char* typed)
+{
+    const std::optional<int> device = deviceNumber(typed);
+    std::optional<PortError> failure;
+    if (device) failure = sendDevice(*device, command, "panel");
+    hidemouse();
+    clearWorkArea(5);
+    if (!device) return showNotice(kInvalidDevice);
+    if (failure) {
+        reportFailure(*failure);
+        return showNotice(kNotSent);
+    }
+    return showNotice(kSent);
+}
+
+Screen switchAll(Command command)
+{
+    const bool on = command == Command::On;
+    MsgType(213, 100, 180, MSG_YESNO);
+    const int answer =
+        MsgBox("KORVAN", on ? "Really Switch ON All" : "Really Switch OFF All", "Equipment");
+    hidemouse();
+    if (answer == MSG_CLOSED) return Screen::Main;
+    if (answer == MSG_NO) return Screen::Control;
+
+    clearWorkArea(on ? 35 : 5);
+    whiteText(250, 120, "Please Waite !");
+    if (auto failure = sendAll(command, "all")) {
+        reportFailure(*failure);
+        return showNotice(kNotSent);
+    }
+    return showNotice(on ? kAllOnSent : kSent);
+}
+
+Screen send(Command command, bool all, const TextField& field)
+{
+    return all ? switchAll(command) : switchOne(command, field.getText());
+}
+
+void place(Button& b, int x, int y, int width, int height)
+{
+    b.setSize(width, height);
+    b.setLocation(x, y);
+    b.setFontColor(8);
+    b.add();
+}
+
+}  // namespace
+
+Screen control()
+{
+    Button on("ON", 0, 15);
+    Button off("OFF", 0, 15);
+    Button grp("<<   GROUP   >>", 0, 15);
+    bool all = false;
+
+    mywin w;
+    clearWorkArea(35);
+    w.creat("CONTROL PANEL", 1, 4, 0, 0, 15);
+    w.setLocation(200, 70);
+    w.setSize(200, 130);
+    w.setBkColor(7);
+    w.Showwindow();
+
+    place(on, 215, 110, 30, 30);
+    place(off, 355, 110, 30, 30);
+    place(grp, 210, 170, 180, 20);
+
+    CheckBox allcheck("Select all");
+    allcheck.setLocation(260, 155);
+    allcheck.add();
+
+    TextField t(4);
+    t.setLocation(270, 124);
+    t.add();
+
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    setcolor(0);
+    outtextxy(265, 110, "DEVICE NO");
+    showmouse();
+
+    MSG msg = WD_KBHIT;
+    for (;;) {
+        while (GetMsg(&msg, w) == 1) {
+            on.mouse(0, 15);
+            off.mouse(0, 15);
+            grp.mouse(0, 15);
+        }
+        switch (msg) {
+        case WD_CLOSE:
+            exitPath();
+        case WD_MIN:
+            hidemouse();
+            return Screen::Main;
+        case WD_LBUTTONUP:
+            if (t.clicked(nullptr)) break;
+            if (on.clicked()) return send(Command::On, all, t);
+            if (off.clicked()) return send(Command::Off, all, t);
+            if (grp.clicked()) {
+                hidemouse();
+                return Screen::Group;
+            }
+            if (allcheck.clicked()) {
+                all = allcheck.isSelected();
+                if (all) {
+                    whiteText(220, 220, "Click ON/OFF to cont...");
+                } else {
+                    setfillstyle(SOLID_FILL, 0);
+                    bar(210, 215, 405, 230);
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+}  // namespace korvan

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "korvan/tempdir_fixture.h"
+
+namespace korvan {
+namespace {
+
+class GroupCommandTest : public testing::TempDirTest {
+protected:
+    // Runs `korvan group ARGS` in the test's directory; `prefix` runs first in the same shell.
+    int group(const std::string& args, const std::string& prefix = "")
+    {
+        return korvan("group " + args, prefix);
+    }
+    int korvan(const std::string& args, const std::string& prefix = "")
+    {
+        const std::string command = "cd '" + dir.string() + "' && XDG_STATE_HOME='" + dir.string() +
+                                    "' XDG_CONFIG_HOME='" + dir.string() + "' " + prefix + std::string(KORVAN_BINARY) +
+                                    " " + args + " >'" + (dir / "out").string() +
+                                    "' 2>'" + (dir / "err").string() + "'";
+        const int status = std::system(("sh -c \"" + command + "\"").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string out() { return readBytes(dir / "out"); }
+    std::string err() { return readBytes(dir / "err"); }
+    std::string groupBytes(const char* name) { return readBytes(dir / (std::string(name) + ".data")); }
+    // The values of a port trace, without their times.
+    std::string traceValues(const char* file)
+    {
+        std::istringstream lines(readBytes(dir / file));
+        std::string values;
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] != '#')
+                values += line.substr(line.find(' ') + 1) + " ";
+        return values;
+    }
+};
+
+TEST_F(GroupCommandTest, AddCreatesTheGroupAndSkipsPresentNumbersAndTheTerminator)
+{
+    ASSERT_EQ(group("pumps add 5 12 5 -1 -32768"), 0) << err();
+    EXPECT_NE(err().find("created group pumps"), std::string::npos) << err();
+    EXPECT_EQ(groupBytes("pumps"), " 5 12 -32768 -1");
+    ASSERT_EQ(group("pumps add 32767 0"), 0) << err();
+    EXPECT_EQ(groupBytes("pumps"), " 5 12 -32768 32767 0 -1");
+}
+
+TEST_F(GroupCommandTest, ListPrintsTheNumbersInFileOrder)
+{
+    writeBytes(dir / "g.data", " 3\n 4 3 -1");
+    ASSERT_EQ(group("g list"), 0) << err();
+    EXPECT_EQ(out(), "3\n4\n3\n");
+    writeBytes(dir / "empty.data", " -1");
+    ASSERT_EQ(group("empty list"), 0) << err();
+    EXPECT_EQ(out(), "");
+}
+
+TEST_F(GroupCommandTest, RemoveRewritesWithoutTheNumbers)
+{
+    writeBytes(dir / "g.data", " 3 4 3\n 9 -1");
+    ASSERT_EQ(group("g remove 3 99 -1"), 0) << err();
+    EXPECT_EQ(groupBytes("g"), " 4 9 -1");
+}
+
+TEST_F(GroupCommandTest, OnSendsEachNumberInFileOrderAsSendDoes)
+{
+    writeBytes(dir / "g.data", " 5 12 -1");
+    ASSERT_EQ(group("g on --port none --trace group.trace"), 0) << err();
+    ASSERT_EQ(korvan("send 5 on --port none --trace five.trace"), 0) << err();
+    ASSERT_EQ(korvan("send 12 on --port none --trace twelve.trace"), 0) << err();
+    EXPECT_EQ(traceValues("group.trace"), traceValues("five.trace") + traceValues("twelve.trace"));
+    EXPECT_NE(traceValues("five.trace").find("4 0"), std::string::npos) << "the ON command pulse";
+
+    const std::string log = readBytes(dir / "korvan" / "commands.log");
+    EXPECT_NE(log.find("device 5 on (group g)"), std::string::npos) << log;
+    EXPECT_NE(log.find("device 12 on (group g)"), std::string::npos) << log;
+}
+
+TEST_F(GroupCommandTest, OffForAnEmptyGroupSendsNothing)
+{
+    writeBytes(dir / "e.data", " -1");
+    ASSERT_EQ(group("e off --port none --trace e.trace"), 0) << err();
+    EXPECT_EQ(traceValues("e.trace").find_first_of("12345"), std::string::npos) << traceValues("e.trace");
+}
+
+TEST_F(GroupCommandTest, OffUsesTheOffCommand)
+{
+    writeBytes(dir / "g.data", " 3 -1");
+    ASSERT_EQ(group("g off --port none --trace g.trace"), 0) << err();
+    ASSERT_EQ(korvan("send 3 off --port none --trace s.trace"), 0) << err();
+    EXPECT_EQ(traceValues("g.trace"), traceValues("s.trace"));
+    EXPECT_NE(traceValues("g.trace").find("5 0"), std::string::npos);
+}
+
+TEST_F(GroupCommandTest, UnwritableTraceIsStatusThreeAndSendsNothing)
+{
+    writeBytes(dir / "g.data", " 3 -1");
+    EXPECT_EQ(group("g on --port none --trace no/such/dir/t"), 3) << err();
+}
+
+struct Refusal {
+    const char* name;
+    const char* args;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* os)
+{
+    *os << refusal.name;
+}
+
+class GroupRefusalTest : public GroupCommandTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(GroupRefusalTest, ExitsWithStatusTwoAndTouchesNothing)
+{
+    writeBytes(dir / "g.data", " 5 -1");
+    EXPECT_EQ(group(GetParam().args), 2) << err();
+    EXPECT_FALSE(err().empty());
+    EXPECT_EQ(groupBytes("g"), " 5 -1");
+    EXPECT_FALSE(std::filesystem::exists(dir / "sub"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GroupRefusalTest,
+    ::testing::Values(Refusal{"MissingGroupList", "nothing list"}, Refusal{"MissingGroupRemove", "nothing remove 5"},
+                      Refusal{"MissingGroupOn", "nothing on"}, Refusal{"SlashInName", "sub/g add 5"},
+                      Refusal{"DotDot", "'..' list"}, Refusal{"HiddenName", ".g add 5"},
+                      Refusal{"TenCharacters", "abcdefghij add 5"}, Refusal{"NumberTooBig", "g add 32768"},
+                      Refusal{"NumberTooSmall", "g add 7 -32769"}, Refusal{"NotANumber", "g add 7 x"},
+                      Refusal{"PlusSign", "g remove +5"}, Refusal{"AddWithoutNumbers", "g add"},
+                      Refusal{"ListWithNumbers", "g list 5"}, Refusal{"UnknownAction", "g frob"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GroupCommandTest, FailedWriteIsStatusThreeAndKeepsTheOldFile)
+{
+    // Files may not grow past 512 bytes (the signal for it is ignored, so write reports it);
+    // the messages fit, a group of 120 numbers does not.
+    const std::string smallFiles = "trap '' XFSZ; ulimit -f 1; ";
+    std::vector<std::int16_t> many;
+    for (std::int16_t n = 1000; n < 1120; ++n)
+        many.push_back(n);
+    std::string bytes;
+    for (const std::int16_t n : many)
+        bytes += " " + std::to_string(n);
+    bytes += " -1";
+    writeBytes(dir / "g.data", bytes);
+
+    EXPECT_EQ(group("g add 6", smallFiles), 3) << err();
+    EXPECT_NE(err().find("g.data"), std::string::npos) << err();
+    EXPECT_EQ(groupBytes("g"), bytes);
+    EXPECT_EQ(group("g remove 1000", smallFiles), 3) << err();
+    EXPECT_EQ(groupBytes("g"), bytes);
+}
+
+TEST_F(GroupCommandTest, UncreatableGroupIsStatusThree)
+{
+    std::filesystem::create_directory(dir / "gone");
+    const std::string inRemovedDir = "cd gone && rmdir ../gone && ";
+    EXPECT_EQ(group("new add 1", inRemovedDir), 3) << err();
+    EXPECT_NE(err().find("new.data"), std::string::npos) << err();
+}
+
+}  // namespace
+}  // namespace korvan
