@@ -21,6 +21,10 @@ void addPortOptions(CLI::App& app, PortOptions& options)
     app.add_option("--trace", options.trace, "write every port write to FILE as \"TIME VALUE\" lines");
     app.add_option("--vcd", options.vcd, "write every port write to FILE as a Value Change Dump");
     app.add_flag("--verbose", options.verbose, "say which backend, traces and scheduling are in use");
+}
+
+void addVirtualClockOption(CLI::App& app, PortOptions& options)
+{
     app.add_flag("--virtual-clock", options.virtualClock,
                  "with --port sim or none: time passes at once, so traces come out instantly with nominal timing");
 }

@@ -24,6 +24,8 @@ struct PortOptions {
 };
 
 void addPortOptions(CLI::App& app, PortOptions& options);
+// --virtual-clock, for the commands that send without a host (a host brings its own clock).
+void addVirtualClockOption(CLI::App& app, PortOptions& options);
 
 class PortSession {
 public:

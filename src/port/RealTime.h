@@ -5,8 +5,8 @@
 //
 // Linux stops a SCHED_FIFO thread that runs for more than sched_rt_runtime_us of every
 // sched_rt_period_us (950 ms of 1 s by default) for the rest of the period. The sender
-// therefore sleeps through the long holds and leaves only their last milliseconds and the
-// 1 ms steps to the precise wait, which keeps even "Select all" far below that budget.
+// therefore sleeps through the long holds and spins only their last milliseconds and the
+// 1 ms steps, and never more than its budget of every second (korvan/protocol.cpp).
 #pragma once
 
 #include <string>

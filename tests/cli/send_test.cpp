@@ -48,6 +48,8 @@ struct BadArguments {
     const char* message;
 };
 
+void PrintTo(const BadArguments& c, std::ostream* os) { *os << c.name; }
+
 class SendRefuses : public KorvanRun, public ::testing::WithParamInterface<BadArguments> {};
 
 TEST_P(SendRefuses, WithStatus2AndSendsNothing)

@@ -45,6 +45,8 @@ struct BadTrace {
     const char* error;
 };
 
+void PrintTo(const BadTrace& c, std::ostream* os) { *os << c.name; }
+
 class TraceReaderRefuses : public ::testing::TestWithParam<BadTrace> {};
 
 TEST_P(TraceReaderRefuses, WithAReason)
