@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/headless/Png.h"
 #include "screens_fixture.h"
 
 namespace korvan::screentest {
@@ -77,6 +78,32 @@ TEST_F(ScreensTest, AnEndRequestedDuringSelectAllWaitsForTheSequenceToFinish)
     for (int device = 0; device < 20; ++device)
         EXPECT_EQ(sent[device], (Switched{device, Command::On}));
     EXPECT_EQ(port.writes.back(), 0);
+}
+
+// After "SIGN OUT" the login dialog looks as after a first start; only the credits line
+// (rows 376 to 395 of the band), whose counters carry on, may differ.
+TEST_F(ScreensTest, SignOutShowsTheLoginDialogAsAfterAFirstStart)
+{
+    const std::filesystem::path first = stateDir / "first.png";
+    const std::filesystem::path again = stateDir / "again.png";
+    const std::string script = "move 600 20\nwait 300\nsnap " + first.string() + "\n" +
+                               std::string{kLogIn} + "click 510 410\nmove 600 20\nwait 300\nsnap " +
+                               again.string() + "\nkey esc\nwait 300\n";
+    ASSERT_EQ(run(script), 0);
+    const PngRead a = readPng(first);
+    const PngRead b = readPng(again);
+    ASSERT_TRUE(a.image && b.image) << a.error << b.error;
+    int differing = 0;
+    for (int y = 0; y < 480; ++y) {
+        if (y >= 376 && y <= 395) continue;
+        for (int x = 0; x < 640; ++x)
+            for (int k = 0; k < 3; ++k) {
+                const std::size_t at = (static_cast<std::size_t>(y) * 640 + x) * 3 + k;
+                differing += a.image->rgb[at] != b.image->rgb[at];
+            }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(port.writes, (std::vector<std::uint8_t>{0, 0}));  // the reset at each start
 }
 
 }  // namespace
