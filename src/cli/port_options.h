@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/clock.h"
 #include "port/ParallelPort.h"
 
 namespace korvan::cli {
@@ -19,6 +20,7 @@ struct PortOptions {
     std::string trace;
     std::string vcd;
     bool verbose = false;
+    bool virtualClock = false;  // sim and none only: instant, exact timing for traces
 };
 
 void addPortOptions(CLI::App& app, PortOptions& options);
@@ -39,6 +41,7 @@ public:
 private:
     explicit PortSession(std::unique_ptr<ParallelPort> port);
 
+    std::unique_ptr<VirtualClock> clock_;
     std::unique_ptr<ParallelPort> port_;
 };
 

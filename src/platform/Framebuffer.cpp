@@ -1,5 +1,6 @@
 #include "platform/Framebuffer.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace korvan {
@@ -31,6 +32,18 @@ int Framebuffer::get(int x, int y) const {
 }
 
 void Framebuffer::fill(int colour) { pixels_.fill(static_cast<std::uint8_t>(colour & 15)); }
+
+void Framebuffer::fillRect(int left, int top, int right, int bottom, int colour) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, kScreenWidth - 1);
+    bottom = std::min(bottom, kScreenHeight - 1);
+    if (left > right) return;
+    for (int y = top; y <= bottom; ++y) {
+        auto row = pixels_.begin() + y * kScreenWidth;
+        std::fill(row + left, row + right + 1, static_cast<std::uint8_t>(colour & 15));
+    }
+}
 
 void Framebuffer::resetPalette() {
     paletteMap = kDefaultMap;

@@ -28,6 +28,8 @@ public:
     void set(int x, int y, int colour);
     int get(int x, int y) const;
     void fill(int colour);
+    // Both corners included, left <= right and top <= bottom; clipped to the screen.
+    void fillRect(int left, int top, int right, int bottom, int colour);
 
     // Entry -> register map (what getpalette reports) and the registers themselves.
     // Defaults: the standard EGA set, entries 0..15 -> registers 0,1,2,3,4,5,20,7,56..63.

@@ -43,7 +43,9 @@ public:
     void preciseUntilUs(std::int64_t deadline) override { advanceTo(deadline); }
     void chargePoll() override { advanceTo(now_ + kPollCostUs); }
 
-    // Called with the new time whenever time moves on (the script runner hooks in here).
+    // Called with the new time whenever time moves on (the script runner hooks in here). It
+    // may feed input and take pictures, but not wait or poll: that would move time on again
+    // from inside the observer.
     void setObserver(std::function<void(std::int64_t)> observer) { observer_ = std::move(observer); }
     void advanceTo(std::int64_t t);
 

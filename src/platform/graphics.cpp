@@ -157,15 +157,9 @@ void rectangle(int left, int top, int right, int bottom) {
 void bar(int left, int top, int right, int bottom) {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, kScreenWidth - 1);
-    bottom = std::min(bottom, kScreenHeight - 1);
     {
         Guard guard(machineLock());
-        const int colour = state.fillPattern == EMPTY_FILL ? 0 : state.fillColour;
-        for (int y = top; y <= bottom; ++y)
-            for (int x = left; x <= right; ++x) buffer.set(x, y, colour);
+        buffer.fillRect(left, top, right, bottom, state.fillPattern == EMPTY_FILL ? 0 : state.fillColour);
     }
     markFrameChanged();
 }
