@@ -50,6 +50,13 @@ TEST_F(GroupManagerTest, NumbersLeftOnALineDoNotReachTheNextAction)
     EXPECT_EQ(groupBytes("g"), " -1");
 }
 
+TEST_F(GroupManagerTest, KeysTypedWhileWaitingDoNotReachThePrompt)
+{
+    writeGroup("g", " -1");
+    EXPECT_EQ(runGroup("type 9\nkey enter\nwait 300\n" + named("g", at::plus) + answer("5")), 0);
+    EXPECT_EQ(groupBytes("g"), " 5 -1");
+}
+
 TEST_F(GroupManagerTest, RemoveRewritesWithoutTheNumber)
 {
     writeGroup("g", " 5 12\n 7 -1");
