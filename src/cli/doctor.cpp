@@ -1,13 +1,184 @@
+// korvan doctor: checks, for the user who runs it, what driving a real parallel port needs,
+// and prints the fix for each check that fails. Exit 0 when a real port opens and claims,
+// 1 otherwise. The real-time checks only advise: without them the pulses are wider under load.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <glob.h>
+#include <grp.h>
+#include <pthread.h>
+#include <pwd.h>
+#include <sched.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "cli/commands.h"
+#include "port/Ieee1284Port.h"
 
 namespace korvan::cli {
+namespace {
+
+class Report {
+public:
+    void ok(const std::string& what) { std::printf("ok    %s\n", what.c_str()); }
+    void fail(const std::string& what, const std::string& fix)
+    {
+        std::printf("FAIL  %s\n      fix: %s\n", what.c_str(), fix.c_str());
+    }
+    void advise(const std::string& what, const std::string& fix)
+    {
+        std::printf("warn  %s\n      fix: %s\n", what.c_str(), fix.c_str());
+    }
+};
+
+std::string userName()
+{
+    if (const passwd* pw = getpwuid(getuid()))
+        return pw->pw_name;
+    return std::to_string(getuid());
+}
+
+std::vector<std::string> parportDevices()
+{
+    std::vector<std::string> devices;
+    glob_t found{};
+    if (glob("/dev/parport[0-9]*", 0, nullptr, &found) == 0)
+        for (std::size_t i = 0; i < found.gl_pathc; ++i)
+            devices.push_back(found.gl_pathv[i]);
+    globfree(&found);
+    return devices;
+}
+
+bool ppdevLoaded()
+{
+    struct stat st {};
+    if (stat("/sys/module/ppdev", &st) == 0)
+        return true;
+    std::ifstream modules("/proc/modules");
+    for (std::string line; std::getline(modules, line);)
+        if (line.rfind("ppdev ", 0) == 0)
+            return true;
+    return false;
+}
+
+bool inGroup(gid_t gid)
+{
+    if (getegid() == gid)
+        return true;
+    const int n = getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<std::size_t>(n > 0 ? n : 0));
+    if (n > 0 && getgroups(n, groups.data()) == n)
+        for (gid_t g : groups)
+            if (g == gid)
+                return true;
+    return false;
+}
+
+void checkDevice(Report& report, const std::string& device)
+{
+    struct stat st {};
+    if (stat(device.c_str(), &st) != 0)
+        return;
+    const group* gr = getgrgid(st.st_gid);
+    const std::string groupName = gr ? gr->gr_name : std::to_string(st.st_gid);
+    if (access(device.c_str(), R_OK | W_OK) == 0) {
+        report.ok(device + " can be read and written by " + userName());
+        return;
+    }
+    if (!inGroup(st.st_gid))
+        report.fail(device + " belongs to group " + groupName + ", and " + userName() + " is not in it",
+                    "sudo usermod -aG " + groupName + " " + userName() + ", then log out and in again");
+    else
+        report.fail(device + " is not readable and writable by its group " + groupName,
+                    "sudo chmod g+rw " + device + " (or a udev rule: KERNEL==\"parport*\", GROUP=\"" + groupName +
+                        "\", MODE=\"0660\")");
+}
+
+void checkRealTime(Report& report)
+{
+    rlimit rtprio{};
+    getrlimit(RLIMIT_RTPRIO, &rtprio);
+    int policy = 0;
+    sched_param old{};
+    pthread_getschedparam(pthread_self(), &policy, &old);
+    sched_param fifo{};
+    fifo.sched_priority = 50;
+    const int error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo);
+    if (error == 0) {
+        pthread_setschedparam(pthread_self(), policy, &old);
+        report.ok("real-time scheduling (SCHED_FIFO) is allowed");
+    } else {
+        report.advise("real-time scheduling (SCHED_FIFO) is refused: " + std::string(std::strerror(error)) +
+                          " (RLIMIT_RTPRIO " + std::to_string(rtprio.rlim_cur) + ")",
+                      "add \"" + userName() + " - rtprio 50\" to /etc/security/limits.d/korvan.conf and log in again");
+    }
+
+    std::ifstream runtime("/proc/sys/kernel/sched_rt_runtime_us");
+    long long runtimeUs = 0;
+    if (runtime >> runtimeUs && runtimeUs >= 0)
+        std::printf("info  the kernel lets a real-time thread run %lld us of every second (sched_rt_runtime_us)\n",
+                    runtimeUs);
+
+    // Only the limit is checked: locking for real would fault in all of the process.
+    rlimit memlock{};
+    getrlimit(RLIMIT_MEMLOCK, &memlock);
+    if (geteuid() == 0 || memlock.rlim_cur == RLIM_INFINITY)
+        report.ok("memory can be locked (RLIMIT_MEMLOCK unlimited)");
+    else
+        report.advise("only " + std::to_string(memlock.rlim_cur / 1024) +
+                          " KiB of memory can be locked (RLIMIT_MEMLOCK): the sender's memory stays unlocked",
+                      "add \"" + userName() + " - memlock unlimited\" to /etc/security/limits.d/korvan.conf and "
+                      "log in again");
+}
+
+int doctor()
+{
+    Report report;
+    const auto devices = parportDevices();
+    if (devices.empty())
+        report.fail("no /dev/parport* device",
+                    "load the port driver (sudo modprobe parport_pc); if there is still none, this machine has no "
+                    "parallel port: fit a PCI or PCIe parallel port card (USB printer adaptors cannot drive the "
+                    "data lines)");
+    else
+        for (const auto& device : devices)
+            report.ok(device + " is present");
+
+    if (ppdevLoaded())
+        report.ok("the ppdev module is loaded");
+    else
+        report.fail("the ppdev module is not loaded",
+                    "sudo modprobe ppdev; to load it at every boot: echo ppdev | sudo tee /etc/modules-load.d/korvan.conf");
+
+    for (const auto& device : devices)
+        checkDevice(report, device);
+
+    auto port = Ieee1284Port::openFirst();
+    const bool ready = std::holds_alternative<std::unique_ptr<Ieee1284Port>>(port);
+    if (ready)
+        report.ok("libieee1284 opened and claimed " + std::get<std::unique_ptr<Ieee1284Port>>(port)->name());
+    else
+        report.fail("libieee1284 cannot open and claim a port: " + std::get<PortError>(port).message,
+                    "fix the failures above; another program (a printer spooler, lp) may hold the port: sudo "
+                    "rmmod lp");
+    port = PortError{};  // releases the port (its lines at 0) before the real-time checks
+
+    checkRealTime(report);
+    std::printf(ready ? "\na real port is ready: korvan --port auto will use it\n"
+                      : "\nno real port is ready: korvan --port auto will fall back to the receiver model (sim)\n");
+    return ready ? 0 : 1;
+}
+
+}  // namespace
 
 void addDoctorCommand(CLI::App& app, Runner& run)
 {
-    auto* sub = app.add_subcommand("doctor", "(not built yet)");
-    sub->callback([&run] { run = [] { std::fprintf(stderr, "korvan doctor: not built yet\n"); return 2; }; });
+    auto* sub = app.add_subcommand("doctor", "check what a real parallel port needs, and say how to fix what is missing");
+    sub->callback([&run] { run = [] { return doctor(); }; });
 }
 
 }  // namespace korvan::cli

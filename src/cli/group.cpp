@@ -1,6 +1,7 @@
 // korvan group NAME list|on|off|add N…|remove N…: the group manager's work from the command
 // line, on the same group files in the working directory and under the same lock.
 #include <charconv>
+#include <variant>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -8,7 +9,10 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/port_options.h"
 #include "korvan/GroupFile.h"
+#include "korvan/Settings.h"
+#include "korvan/protocol.h"
 
 namespace korvan::cli {
 namespace {
@@ -17,6 +21,8 @@ struct GroupOptions {
     std::string name;
     std::string action;
     std::vector<std::string> numbers;
+    std::string config;
+    PortOptions port;
 };
 
 std::optional<std::int16_t> deviceNumber(const std::string& text)
@@ -39,6 +45,32 @@ int listGroup(GroupFile& group)
     for (int n = group.nextDevice(); n != -1; n = group.nextDevice())
         std::printf("%d\n", n);
     group.close();
+    return 0;
+}
+
+// Sends the group's numbers in file order, each with the command, as the group manager does.
+int switchGroup(GroupFile& group, const GroupOptions& options)
+{
+    std::vector<std::int16_t> devices;
+    for (int n = group.nextDevice(); n != -1; n = group.nextDevice())
+        devices.push_back(static_cast<std::int16_t>(n));
+    group.close();
+
+    const SettingsResult settings =
+        loadSettings(options.config.empty() ? defaultSettingsPath() : std::filesystem::path(options.config));
+    if (!settings)
+        return fail(2, settings.error);
+    auto opened = PortSession::open(options.port, settings.settings->port);
+    if (auto* error = std::get_if<PortError>(&opened))
+        return fail(3, error->message);
+    const auto session = std::move(std::get<std::unique_ptr<PortSession>>(opened));
+
+    const Command command = options.action == "on" ? Command::On : Command::Off;
+    const std::string what = "group " + options.name + " (" + std::to_string(devices.size()) + " devices) " +
+                             options.action;
+    if (const auto failure = sendDevices(devices, command, "group " + options.name))
+        return fail(3, what + " NOT sent: " + failure->message);
+    std::printf("korvan: %s sent on %s\n", what.c_str(), session->port().name().c_str());
     return 0;
 }
 
@@ -90,7 +122,7 @@ int runGroup(const GroupOptions& options)
         return listGroup(*group);
     if (change)
         return changeGroup(*group, options.action == "add", devices);
-    return fail(2, "on and off need the port layer, which this build lacks");
+    return switchGroup(*group, options);
 }
 
 }  // namespace
@@ -104,6 +136,8 @@ void addGroupCommand(CLI::App& app, Runner& run)
         ->required()
         ->check(CLI::IsMember({"list", "on", "off", "add", "remove"}));
     sub->add_option("numbers", options->numbers, "Device numbers for add and remove");
+    sub->add_option("--config", options->config, "the settings file (for the port it names)");
+    addPortOptions(*sub, options->port);
     sub->callback([&run, options] { run = [options] { return runGroup(*options); }; });
 }
 

@@ -23,17 +23,27 @@ void addPortOptions(CLI::App& app, PortOptions& options)
     app.add_flag("--verbose", options.verbose, "say which backend, traces and scheduling are in use");
 }
 
+void addVirtualClockOption(CLI::App& app, PortOptions& options)
+{
+    app.add_flag("--virtual-clock", options.virtualClock,
+                 "with --port sim or none: time passes at once, so traces come out instantly with nominal timing");
+}
+
 PortSession::PortSession(std::unique_ptr<ParallelPort> port) : port_(std::move(port)) {}
 
 PortSession::~PortSession()
 {
     setPort(nullptr);
+    if (clock_)
+        setClock(nullptr);
 }
 
 std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const PortOptions& options,
                                                                         const std::string& configuredPort)
 {
     const std::string spec = options.port.empty() ? configuredPort : options.port;
+    if (options.virtualClock && spec != "sim" && spec != "none")
+        return PortError{"--virtual-clock only goes with --port sim or --port none"};
     auto opened = openPort(spec);
     if (auto* error = std::get_if<PortError>(&opened))
         return *error;
@@ -66,6 +76,10 @@ std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const Po
     if (!traces.empty())
         port = std::make_unique<TracedPort>(std::move(port), std::move(traces));
     std::unique_ptr<PortSession> session(new PortSession(std::move(port)));
+    if (options.virtualClock) {
+        session->clock_ = std::make_unique<VirtualClock>();
+        setClock(session->clock_.get());
+    }
     installSignalSafety();
     setPort(session->port_.get());
     return session;

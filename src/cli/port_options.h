@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/clock.h"
 #include "port/ParallelPort.h"
 
 namespace korvan::cli {
@@ -19,9 +20,12 @@ struct PortOptions {
     std::string trace;
     std::string vcd;
     bool verbose = false;
+    bool virtualClock = false;  // sim and none only: instant, exact timing for traces
 };
 
 void addPortOptions(CLI::App& app, PortOptions& options);
+// --virtual-clock, for the commands that send without a host (a host brings its own clock).
+void addVirtualClockOption(CLI::App& app, PortOptions& options);
 
 class PortSession {
 public:
@@ -39,6 +43,7 @@ public:
 private:
     explicit PortSession(std::unique_ptr<ParallelPort> port);
 
+    std::unique_ptr<VirtualClock> clock_;
     std::unique_ptr<ParallelPort> port_;
 };
 

@@ -92,6 +92,7 @@ void addSendCommand(CLI::App& app, Runner& run)
     sub->add_option("COMMAND", args->command, "on or off")->required();
     sub->add_option("--config", args->config, "the settings file");
     addPortOptions(*sub, args->port);
+    addVirtualClockOption(*sub, args->port);
     sub->callback([&run, args] { run = [args] { return send(*args); }; });
 }
 

@@ -1,5 +1,6 @@
 #include "korvan/Settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,28 +24,48 @@ struct TableResult {
     std::string error;
 };
 
-// A missing file is an empty table.
-TableResult readTable(const std::filesystem::path& path)
+// The console's font has ASCII characters only, so the file may hold no others. This also
+// keeps the TOML parser away from its faulty handling of some non-ASCII code points.
+std::optional<std::string> nonAsciiProblem(std::string_view text, const std::string& source)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT)
-            return {toml::table{}, {}};
-        return {std::nullopt, path.string() + ": cannot read: " + std::strerror(errno)};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i), '\n');
+            return source + ":" + std::to_string(line) +
+                   ": only ASCII characters are allowed (the console's font has no others)";
+        }
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    return std::nullopt;
+}
+
+TableResult parseTable(std::string_view text, const std::string& source)
+{
+    if (auto problem = nonAsciiProblem(text, source))
+        return {std::nullopt, *problem};
     try {
-        return {toml::parse(text.str(), path.string()), {}};
+        return {toml::parse(text, source), {}};
     } catch (const toml::parse_error& e) {
-        return {std::nullopt, path.string() + ":" + std::to_string(e.source().begin.line) +
+        return {std::nullopt, source + ":" + std::to_string(e.source().begin.line) +
                                   ": not a TOML file: " + std::string(e.description())};
     }
 }
 
-std::string keyError(const std::filesystem::path& path, const char* key, const char* wanted)
+// A missing file is an empty table.
+TableResult readTable(const std::filesystem::path& path)
 {
-    return path.string() + ": " + key + " must be " + wanted;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error)
+        return {toml::table{}, {}};
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (!(in && text << in.rdbuf()))
+        return {std::nullopt, path.string() + ": cannot read: " + std::strerror(errno)};
+    return parseTable(text.str(), path.string());
+}
+
+std::string keyError(const std::string& source, const char* key, const char* wanted)
+{
+    return source + ": " + key + " must be " + wanted;
 }
 
 // Reads a string key into `out` when present; false when present with another type.
@@ -70,45 +91,13 @@ bool readOptionalString(const toml::table& table, const char* key, std::optional
     return true;
 }
 
-}  // namespace
-
-std::string fitText(std::string text, std::size_t length)
+SettingsResult settingsFromTable(const toml::table& table, const std::string& path)
 {
-    text.resize(length, ' ');
-    return text;
-}
-
-std::string scrollingSlogan(const Settings& settings)
-{
-    return fitText(settings.slogan, sloganLength) + std::string(sloganTrailingBlanks, ' ');
-}
-
-std::filesystem::path defaultSettingsPath()
-{
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !home[0]) {
-            const passwd* entry = ::getpwuid(::getuid());
-            home = entry ? entry->pw_dir : ".";
-        }
-        base = std::filesystem::path(home) / ".config";
-    }
-    return base / "korvan" / "korvan.toml";
-}
-
-SettingsResult loadSettings(const std::filesystem::path& path)
-{
-    TableResult read = readTable(path);
-    if (!read.table)
-        return {std::nullopt, read.error};
-    const toml::table& table = *read.table;
-
     Settings settings;
     if (!readOptionalString(table, "password_hash", settings.passwordHash))
         return {std::nullopt, keyError(path, "password_hash", "a string")};
+    if (settings.passwordHash && settings.passwordHash->empty())
+        settings.passwordHash.reset();
     if (!readString(table, "port", settings.port))
         return {std::nullopt, keyError(path, "port", "a string")};
     if (const toml::node* scale = table.get("scale")) {
@@ -127,6 +116,42 @@ SettingsResult loadSettings(const std::filesystem::path& path)
             return {std::nullopt, keyError(path, key, "a string")};
     }
     return {std::move(settings), {}};
+}
+
+}  // namespace
+
+std::string fitText(std::string text, std::size_t length)
+{
+    text.resize(length, ' ');
+    return text;
+}
+
+std::filesystem::path defaultSettingsPath()
+{
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !home[0]) {
+            const passwd* entry = ::getpwuid(::getuid());
+            home = entry ? entry->pw_dir : ".";
+        }
+        base = std::filesystem::path(home) / ".config";
+    }
+    return base / "korvan" / "korvan.toml";
+}
+
+SettingsResult parseSettings(std::string_view text, const std::string& source)
+{
+    const TableResult parsed = parseTable(text, source);
+    return parsed.table ? settingsFromTable(*parsed.table, source) : SettingsResult{std::nullopt, parsed.error};
+}
+
+SettingsResult loadSettings(const std::filesystem::path& path)
+{
+    const TableResult read = readTable(path);
+    return read.table ? settingsFromTable(*read.table, path.string()) : SettingsResult{std::nullopt, read.error};
 }
 
 std::optional<std::string> saveSettings(const std::filesystem::path& path, const Settings& settings)

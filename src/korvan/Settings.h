@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvan {
 
@@ -15,14 +16,13 @@ inline constexpr std::size_t institutionLength = 35;
 inline constexpr std::size_t townLength = 8;
 inline constexpr std::size_t contactLength = 17;
 inline constexpr std::size_t sloganLength = 65;
-// The slogan scrolls followed by this many blanks.
-inline constexpr std::size_t sloganTrailingBlanks = 32;
 
 inline constexpr const char* defaultInstitution = "KORVAN EQUIPMENT CONTROL CENTRE";
 inline constexpr const char* defaultTown = "HOMEBASE";
 inline constexpr const char* defaultContact = "korvan operators";
 inline constexpr const char* defaultSlogan =
     "Switch only what you have checked: every pulse reaches the plant.";
+static_assert(std::char_traits<char>::length(defaultSlogan) == sloganLength);
 
 struct Settings {
     std::optional<std::string> passwordHash;  // Argon2id, as crypto_pwhash_str writes it
@@ -38,9 +38,6 @@ struct Settings {
 // Pads with blanks or cuts to exactly `length` characters.
 std::string fitText(std::string text, std::size_t length);
 
-// The slogan as the main screen scrolls it: fitted, then the trailing blanks.
-std::string scrollingSlogan(const Settings& settings);
-
 // $XDG_CONFIG_HOME/korvan/korvan.toml, else ~/.config/korvan/korvan.toml.
 std::filesystem::path defaultSettingsPath();
 
@@ -53,8 +50,11 @@ struct SettingsResult {
 };
 
 // A missing file gives the defaults; a file that is not TOML, or a key of the wrong type or
-// out of range, is an error.
+// out of range, is an error. An empty password_hash counts as none.
 SettingsResult loadSettings(const std::filesystem::path& path);
+
+// The same for settings text read from elsewhere; `source` names it in messages.
+SettingsResult parseSettings(std::string_view text, const std::string& source);
 
 // Writes the settings, keeping every key of the existing file that this program does not
 // know. A key at its default value is left out. The file is replaced atomically (temporary

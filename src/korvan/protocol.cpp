@@ -23,10 +23,17 @@ constexpr std::int64_t kEndOfFrameUs = 40000;
 constexpr std::int64_t kCommandUs = 50000;
 
 // Holds at least this long sleep until kSpinTailUs before their end and spin the rest: a
-// sleep may wake a few milliseconds late, a spin does not, and a thread that only spins
-// would meet the real-time throttling (port/RealTime.h).
+// sleep may wake a few milliseconds late, a spin does not.
 constexpr std::int64_t kSleepAboveUs = 10000;
 constexpr std::int64_t kSpinTailUs = 5000;
+// On the real clock the sender spins on the clock itself: the platform's precise wait
+// sleeps through most of a 1 ms step and, on a busy machine, wakes too late now and then.
+// A thread that spins too long meets the real-time throttling (port/RealTime.h), so within
+// each second at most kSpinBudgetUs are spun (then the rest of that second uses the
+// platform's wait): even when the kernel's throttling period straddles two of these
+// seconds it sees less than its 950 ms. Only count trains of over 450 ms get there.
+constexpr std::int64_t kSpinWindowUs = 1000000;
+constexpr std::int64_t kSpinBudgetUs = 450000;
 
 std::atomic<ParallelPort*> installed{nullptr};
 
@@ -58,7 +65,7 @@ public:
         const std::int64_t deadline = lastUs_ + us;
         if (us >= kSleepAboveUs)
             clock().sleepUntilUs(deadline - kSpinTailUs);
-        clock().preciseUntilUs(deadline);
+        preciseUntil(deadline);
     }
 
     const std::optional<PortError>& failure() const { return failure_; }
@@ -73,8 +80,28 @@ public:
     }
 
 private:
+    void preciseUntil(std::int64_t deadline)
+    {
+        std::int64_t now = clock().nowUs();
+        if (now - windowStartUs_ >= kSpinWindowUs) {
+            windowStartUs_ = now;
+            spunUs_ = 0;
+        }
+        if (!spin_ || spunUs_ >= kSpinBudgetUs) {
+            clock().preciseUntilUs(deadline);
+            return;
+        }
+        const std::int64_t start = now;
+        while (now < deadline)
+            now = clock().nowUs();
+        spunUs_ += now - start;
+    }
+
     std::optional<PortError> failure_;
     std::int64_t lastUs_ = 0;
+    const bool spin_ = dynamic_cast<RealClock*>(&clock()) != nullptr;
+    std::int64_t windowStartUs_ = clock().nowUs();
+    std::int64_t spunUs_ = 0;
 };
 
 // The sequence out() writes to; a fresh one when out() is called on its own.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <mutex>
 #include <unistd.h>
 
 #include "korvan/protocol.h"
@@ -10,8 +11,12 @@ namespace korvan {
 
 namespace {
 
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
 std::atomic<int> sequences{0};
 std::atomic<SignalHook> hook{nullptr};
+struct sigaction previous[NSIG];
 
 extern "C" void onSignal(int signo)
 {
@@ -27,6 +32,17 @@ extern "C" void onSignal(int signo)
     _exit(128 + signo);
 }
 
+// A crash or a failed assertion inside a sequence: the lines to 0, then whatever the signal
+// did before (a core dump, or the sanitizer's report).
+extern "C" void onFatal(int signo)
+{
+    if (sequences.load() > 0)
+        if (ParallelPort* port = currentPort())
+            port->emergencyZero();
+    sigaction(signo, &previous[signo], nullptr);
+    raise(signo);
+}
+
 }  // namespace
 
 void installSignalSafety(SignalHook outsideSequence)
@@ -35,11 +51,20 @@ void installSignalSafety(SignalHook outsideSequence)
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    for (int signo : {SIGINT, SIGTERM, SIGHUP})
+    for (int signo : kEndingSignals)
         sigaddset(&action.sa_mask, signo);
     action.sa_flags = SA_RESTART;
-    for (int signo : {SIGINT, SIGTERM, SIGHUP})
+    for (int signo : kEndingSignals)
         sigaction(signo, &action, nullptr);
+
+    static std::once_flag fatalOnce;
+    std::call_once(fatalOnce, [] {
+        struct sigaction fatal {};
+        fatal.sa_handler = onFatal;
+        sigemptyset(&fatal.sa_mask);
+        for (int signo : kFatalSignals)
+            sigaction(signo, &fatal, &previous[signo]);
+    });
 }
 
 SequenceScope::SequenceScope() { sequences.fetch_add(1); }

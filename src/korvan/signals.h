@@ -7,6 +7,9 @@
 // one was given (it must be async-signal-safe, for example requestEnd(128 + signo), so
 // the host ends the program by its own exit path), else it ends the program at once with
 // status 128 + the signal number.
+//
+// A crash or a failed assertion (SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL) inside a sequence
+// drives the lines to 0 the same way, then the signal goes on to what it did before.
 #pragma once
 
 namespace korvan {

@@ -1,5 +1,6 @@
 #include "platform/Framebuffer.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace korvan {
@@ -22,7 +23,10 @@ Framebuffer::Framebuffer() { resetPalette(); }
 
 void Framebuffer::set(int x, int y, int colour) {
     if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return;
-    pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<std::uint8_t>(colour & 15);
+    auto& pixel = pixels_[static_cast<std::size_t>(y * kScreenWidth + x)];
+    const auto value = static_cast<std::uint8_t>(colour & 15);
+    changed_ |= pixel != value;
+    pixel = value;
 }
 
 int Framebuffer::get(int x, int y) const {
@@ -30,7 +34,21 @@ int Framebuffer::get(int x, int y) const {
     return pixels_[static_cast<std::size_t>(y * kScreenWidth + x)];
 }
 
-void Framebuffer::fill(int colour) { pixels_.fill(static_cast<std::uint8_t>(colour & 15)); }
+void Framebuffer::fill(int colour) { fillRect(0, 0, kScreenWidth - 1, kScreenHeight - 1, colour); }
+
+void Framebuffer::fillRect(int left, int top, int right, int bottom, int colour) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, kScreenWidth - 1);
+    bottom = std::min(bottom, kScreenHeight - 1);
+    if (left > right) return;
+    for (int y = top; y <= bottom; ++y) {
+        const auto value = static_cast<std::uint8_t>(colour & 15);
+        const auto row = pixels_.begin() + y * kScreenWidth;
+        changed_ |= std::any_of(row + left, row + right + 1, [value](std::uint8_t p) { return p != value; });
+        std::fill(row + left, row + right + 1, value);
+    }
+}
 
 void Framebuffer::resetPalette() {
     paletteMap = kDefaultMap;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace korvan {
 
@@ -28,6 +29,8 @@ public:
     void set(int x, int y, int colour);
     int get(int x, int y) const;
     void fill(int colour);
+    // Both corners included, left <= right and top <= bottom; clipped to the screen.
+    void fillRect(int left, int top, int right, int bottom, int colour);
 
     // Entry -> register map (what getpalette reports) and the registers themselves.
     // Defaults: the standard EGA set, entries 0..15 -> registers 0,1,2,3,4,5,20,7,56..63.
@@ -41,8 +44,13 @@ public:
 
     const std::uint8_t* data() const { return pixels_.data(); }
 
+    // True when a pixel changed value since the last call. Drawing that repaints what is
+    // already there (the idle loops' hover redraws) changes nothing, so no frame is presented.
+    bool takeChanged() { return std::exchange(changed_, false); }
+
 private:
     std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels_{};
+    bool changed_ = true;
 };
 
 }  // namespace korvan

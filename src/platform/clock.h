@@ -30,6 +30,12 @@ public:
     std::int64_t nowUs() override;
     void sleepUntilUs(std::int64_t deadline) override;
     void preciseUntilUs(std::int64_t deadline) override;
+    // A loop that polls without ever waiting (a screen whose idle work has no delay, the text
+    // field's typing loop) would keep a core busy: a poll that comes more than kBusyPollUs
+    // after the thread last slept first rests for kPollRestUs.
+    void chargePoll() override;
+    static constexpr std::int64_t kBusyPollUs = 20;
+    static constexpr std::int64_t kPollRestUs = 1000;
 
 private:
     std::int64_t originNs_;
@@ -43,7 +49,9 @@ public:
     void preciseUntilUs(std::int64_t deadline) override { advanceTo(deadline); }
     void chargePoll() override { advanceTo(now_ + kPollCostUs); }
 
-    // Called with the new time whenever time moves on (the script runner hooks in here).
+    // Called with the new time whenever time moves on (the script runner hooks in here). It
+    // may feed input and take pictures, but not wait or poll: that would move time on again
+    // from inside the observer.
     void setObserver(std::function<void(std::int64_t)> observer) { observer_ = std::move(observer); }
     void advanceTo(std::int64_t t);
 

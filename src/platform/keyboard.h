@@ -21,7 +21,7 @@ void pushKey(std::uint8_t code);          // one plain key
 void pushExtendedKey(std::uint8_t scan);  // 0, then the scan code
 void clearKeys();
 
-// Program side. Each call is an input poll (see Clock::chargePoll, Machine::poll).
+// Program side. Each call is an input poll (see Clock::chargePoll and inputPoll in machine.h).
 bool kbhit();
 int getch();  // waits for a key when none is pending
 

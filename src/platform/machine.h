@@ -39,8 +39,10 @@ std::optional<int> endRequested();
 // poll cost and throws ProgramEnd when an end was requested.
 void inputPoll();
 
-// Back to power-on state: palette, graphics state, keyboard, pointer, pending end. For tests
-// and for hosts that run the program more than once.
+// Back to power-on state: screen, palette, graphics state, keyboard, console line, pointer
+// (with its driver present again), speaker silent, no pending end. Host hooks (the clock in
+// use, observers, the font search path) stay. For tests and for hosts that run the program
+// more than once.
 void resetMachine();
 
 }  // namespace korvan

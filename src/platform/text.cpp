@@ -39,7 +39,6 @@ namespace {
 using Guard = std::lock_guard<std::mutex>;
 
 constexpr double kUnitPixels = 1.1;
-constexpr int kNormalSize = 4;
 constexpr std::array<std::array<int, 2>, 10> kSizeFactors{
     {{3, 5}, {2, 3}, {3, 4}, {1, 1}, {4, 3}, {5, 3}, {2, 1}, {5, 2}, {3, 1}, {4, 1}}};
 constexpr std::array<const char*, 11> kFontFiles{
@@ -222,8 +221,8 @@ void outtextxy(int x, int y, const char* text) {
             drawStrokedText(at, text, style, s.colour);
         else
             drawBitmapText(at, text, style.bitmapScale, s.colour);
+        if (screenBuffer().takeChanged()) markFrameChanged();
     }
-    markFrameChanged();
 }
 
 }  // namespace korvan

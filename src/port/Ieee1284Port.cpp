@@ -67,7 +67,10 @@ std::optional<std::string> openAndClaim(parport* port)
 
 }  // namespace
 
-Ieee1284Port::Ieee1284Port(PortList ports, parport* port) : ports_(std::move(ports)), port_(port) {}
+Ieee1284Port::Ieee1284Port(PortList ports, parport* port) : ports_(std::move(ports)), port_(port)
+{
+    ieee1284_write_data(port_, 0);
+}
 
 Ieee1284Port::~Ieee1284Port()
 {

@@ -1,8 +1,9 @@
 // The `ieee1284:NAME` backend: a real parallel port through libieee1284, which reaches the
 // data register through the kernel's ppdev driver (/dev/parportN) or direct I/O. The port
 // is found by its libieee1284 name, opened and claimed for as long as the object lives;
-// every write goes straight to the data register. Before the port is released the lines are
-// written to 0, because releasing and closing leave them as they were.
+// every write goes straight to the data register. The lines are written to 0 once the port
+// is claimed, and again before it is released, because releasing and closing leave them
+// as they were.
 //
 // libieee1284 also lists guessed legacy addresses (0x278, 0x378, 0x3bc) that may not exist;
 // a port counts only once it is opened and claimed.

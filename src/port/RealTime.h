@@ -3,12 +3,10 @@
 // the memory the process has mapped (so no page fault stretches a pulse). Where the system
 // does not allow either, the sequence runs without it; the report says which.
 //
-// Linux stops a SCHED_FIFO thread that spins for more than sched_rt_runtime_us of every
+// Linux stops a SCHED_FIFO thread that runs for more than sched_rt_runtime_us of every
 // sched_rt_period_us (950 ms of 1 s by default) for the rest of the period. The sender
-// therefore sleeps through the long holds and spins only for their last few milliseconds
-// and the 1 ms count steps, which keeps a "Select all" sequence far below that budget.
-// Only a count train of more than about 950 ms (devices from about 4750 up) can reach it,
-// and then only when other work waits for the processor.
+// therefore sleeps through the long holds and spins only their last milliseconds and the
+// 1 ms steps, and never more than its budget of every second (korvan/protocol.cpp).
 #pragma once
 
 #include <string>

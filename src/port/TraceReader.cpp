@@ -5,6 +5,7 @@
 #include <charconv>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "port/TextTrace.h"
@@ -117,14 +118,37 @@ std::optional<Scale> timescale(const std::vector<std::string_view>& words)
     return s;
 }
 
+// What a variable carries: the whole byte, one bit of `data`, or one line dN.
+enum class Role { byte, dataBit, lineBit };
+
 struct Variable {
-    int role;  // 8 for `data`, else the bit number of d0..d7
+    Role role;
+    int bit;
 };
 
-std::optional<int> bitOf(std::string_view name)
+std::optional<int> bitIndex(std::string_view text)
 {
-    if (name.size() == 2 && (name[0] == 'd' || name[0] == 'D') && name[1] >= '0' && name[1] <= '7')
-        return name[1] - '0';
+    if (text.size() == 3 && text[0] == '[' && text[2] == ']' && text[1] >= '0' && text[1] <= '7')
+        return text[1] - '0';
+    return std::nullopt;
+}
+
+// The variable a $var declares ("wire SIZE ID NAME [RANGE]"), if it is one of the port's.
+std::optional<Variable> portVariable(const std::vector<std::string_view>& body)
+{
+    const std::string_view size = body[1];
+    std::string_view name = body[3];
+    std::optional<int> bit = body.size() > 4 ? bitIndex(body[4]) : std::nullopt;
+    if (const std::size_t bracket = name.find('['); bracket != std::string_view::npos) {
+        bit = bitIndex(name.substr(bracket));
+        name = name.substr(0, bracket);
+    }
+    if (name == "data" && size == "1" && bit)
+        return Variable{Role::dataBit, *bit};
+    if (name == "data" && !bit)
+        return Variable{Role::byte, 0};
+    if (size == "1" && name.size() == 2 && (name[0] == 'd' || name[0] == 'D') && name[1] >= '0' && name[1] <= '7')
+        return Variable{Role::lineBit, name[1] - '0'};
     return std::nullopt;
 }
 
@@ -133,7 +157,7 @@ Result readVcd(std::string_view text)
     Words words(text);
     Scale scale;
     std::map<std::string, std::vector<Variable>, std::less<>> variables;
-    bool haveData = false;
+    std::set<Role> roles;
     std::optional<std::string_view> word;
     auto error = [](const std::string& message) { return PortError{"VCD: " + message}; };
 
@@ -158,13 +182,9 @@ Result readVcd(std::string_view text)
         } else if (*word == "$var") {
             if (body->size() < 4)
                 return error("short $var");
-            const std::string_view id = (*body)[2];
-            const std::string_view name = (*body)[3];
-            if (name == "data") {
-                variables[std::string(id)].push_back({8});
-                haveData = true;
-            } else if (auto bit = bitOf(name); bit && (*body)[1] == "1") {
-                variables[std::string(id)].push_back({*bit});
+            if (auto variable = portVariable(*body)) {
+                variables[std::string((*body)[2])].push_back(*variable);
+                roles.insert(variable->role);
             }
         } else if (word->empty() || word->front() != '$') {
             return error("unexpected \"" + std::string(*word) + "\" among the declarations");
@@ -172,6 +192,9 @@ Result readVcd(std::string_view text)
     }
     if (variables.empty())
         return error("no `data` wire and no d0..d7 wires");
+    // The whole byte if there is one, else the bits of data, else the lines.
+    const Role use = roles.count(Role::byte) ? Role::byte : roles.count(Role::dataBit) ? Role::dataBit : Role::lineBit;
+    const bool haveData = use == Role::byte;
 
     std::vector<TraceSample> samples;
     std::int64_t time = 0;
@@ -197,12 +220,14 @@ Result readVcd(std::string_view text)
         for (char c : value)
             v = ((v << 1) | (c == '1' ? 1 : 0)) & 0xff;
         for (const Variable& var : it->second) {
-            if (var.role == 8 && haveData) {
+            if (var.role != use)
+                continue;
+            if (use == Role::byte) {
                 if (v != fromData)
                     samples.push_back({time, static_cast<std::uint8_t>(v)});
                 fromData = v;
-            } else if (var.role < 8) {
-                bits[static_cast<std::size_t>(var.role)] = v & 1;
+            } else {
+                bits[static_cast<std::size_t>(var.bit)] = v & 1;
                 anyChange = true;
             }
         }

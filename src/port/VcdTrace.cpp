@@ -9,18 +9,25 @@ namespace korvan {
 
 namespace {
 
-// Identifier codes of the four variables.
-constexpr char kData = '!';
-constexpr char kBit[3] = {'"', '#', '$'};
+// Identifier codes: data[0]..data[7], then d0, d1, d2. None is '#' or '$', which some
+// readers take for a time stamp or a keyword.
+constexpr char kId[11] = {'%', '&', '\'', '(', ')', '*', '+', ',', '-', '.', '/'};
 
 constexpr const char* kHeader =
     "$version korvan port trace $end\n"
     "$timescale 1 us $end\n"
     "$scope module port $end\n"
-    "$var wire 8 ! data $end\n"
-    "$var wire 1 \" d0 $end\n"
-    "$var wire 1 # d1 $end\n"
-    "$var wire 1 $ d2 $end\n"
+    "$var wire 1 % data [0] $end\n"
+    "$var wire 1 & data [1] $end\n"
+    "$var wire 1 ' data [2] $end\n"
+    "$var wire 1 ( data [3] $end\n"
+    "$var wire 1 ) data [4] $end\n"
+    "$var wire 1 * data [5] $end\n"
+    "$var wire 1 + data [6] $end\n"
+    "$var wire 1 , data [7] $end\n"
+    "$var wire 1 - d0 $end\n"
+    "$var wire 1 . d1 $end\n"
+    "$var wire 1 / d2 $end\n"
     "$upscope $end\n"
     "$enddefinitions $end\n";
 
@@ -42,7 +49,7 @@ bool VcdTrace::writeChange(std::int64_t timeUs, std::uint8_t value) noexcept
     const int last = last_.load(std::memory_order_relaxed);
     if (last == value)
         return true;
-    char text[96];
+    char text[64];
     char* end = text;
     if (stamp_.load(std::memory_order_relaxed) != timeUs) {
         *end++ = '#';
@@ -50,18 +57,13 @@ bool VcdTrace::writeChange(std::int64_t timeUs, std::uint8_t value) noexcept
         *end++ = '\n';
         stamp_.store(timeUs, std::memory_order_relaxed);
     }
-    *end++ = 'b';
-    for (int bit = 7; bit >= 0; --bit)
-        *end++ = (value >> bit) & 1 ? '1' : '0';
-    *end++ = ' ';
-    *end++ = kData;
-    *end++ = '\n';
-    for (int bit = 0; bit < 3; ++bit) {
+    for (int var = 0; var < 11; ++var) {
+        const int bit = var < 8 ? var : var - 8;
         const int now = (value >> bit) & 1;
         if (last >= 0 && ((last >> bit) & 1) == now)
             continue;
         *end++ = static_cast<char>('0' + now);
-        *end++ = kBit[bit];
+        *end++ = kId[var];
         *end++ = '\n';
     }
     last_.store(value, std::memory_order_relaxed);

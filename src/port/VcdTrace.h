@@ -1,7 +1,10 @@
 // The Value Change Dump trace (--vcd FILE), for GTKWave, PulseView and sigrok-cli:
-// timescale 1 us, the 8-bit wire `data` and the single lines `d0`, `d1`, `d2`. A time
-// stamp is written when time has moved on; every change of the lines follows it, so two
-// writes within one microsecond both appear. Writes that repeat the value are no change.
+// timescale 1 us, the 8-bit wire `data` and the single lines `d0`, `d1`, `d2`. `data` is
+// declared bit by bit (data [0] .. data [7]), as simulators dump a vector they split:
+// GTKWave joins the bits into data[7:0], and libsigrok 0.5 (PulseView, sigrok-cli on
+// Debian 12), which stops at the first multi-bit value of a vector, reads every bit. A
+// time stamp is written when time has moved on; every change of the lines follows it, so
+// two writes within one microsecond both appear. Writes that repeat the value are no change.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -13,8 +14,13 @@ protected:
     // Runs `korvan group ARGS` in the test's directory; `prefix` runs first in the same shell.
     int group(const std::string& args, const std::string& prefix = "")
     {
-        const std::string command = "cd '" + dir.string() + "' && " + prefix + std::string(KORVAN_BINARY) +
-                                    " group " + args + " >'" + (dir / "out").string() +
+        return korvan("group " + args, prefix);
+    }
+    int korvan(const std::string& args, const std::string& prefix = "")
+    {
+        const std::string command = "cd '" + dir.string() + "' && XDG_STATE_HOME='" + dir.string() +
+                                    "' XDG_CONFIG_HOME='" + dir.string() + "' " + prefix + std::string(KORVAN_BINARY) +
+                                    " " + args + " >'" + (dir / "out").string() +
                                     "' 2>'" + (dir / "err").string() + "'";
         const int status = std::system(("sh -c \"" + command + "\"").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -22,6 +28,16 @@ protected:
     std::string out() { return readBytes(dir / "out"); }
     std::string err() { return readBytes(dir / "err"); }
     std::string groupBytes(const char* name) { return readBytes(dir / (std::string(name) + ".data")); }
+    // The values of a port trace, without their times.
+    std::string traceValues(const char* file)
+    {
+        std::istringstream lines(readBytes(dir / file));
+        std::string values;
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] != '#')
+                values += line.substr(line.find(' ') + 1) + " ";
+        return values;
+    }
 };
 
 TEST_F(GroupCommandTest, AddCreatesTheGroupAndSkipsPresentNumbersAndTheTerminator)
@@ -48,6 +64,42 @@ TEST_F(GroupCommandTest, RemoveRewritesWithoutTheNumbers)
     writeBytes(dir / "g.data", " 3 4 3\n 9 -1");
     ASSERT_EQ(group("g remove 3 99 -1"), 0) << err();
     EXPECT_EQ(groupBytes("g"), " 4 9 -1");
+}
+
+TEST_F(GroupCommandTest, OnSendsEachNumberInFileOrderAsSendDoes)
+{
+    writeBytes(dir / "g.data", " 5 12 -1");
+    ASSERT_EQ(group("g on --port none --trace group.trace"), 0) << err();
+    ASSERT_EQ(korvan("send 5 on --port none --trace five.trace"), 0) << err();
+    ASSERT_EQ(korvan("send 12 on --port none --trace twelve.trace"), 0) << err();
+    EXPECT_EQ(traceValues("group.trace"), traceValues("five.trace") + traceValues("twelve.trace"));
+    EXPECT_NE(traceValues("five.trace").find("4 0"), std::string::npos) << "the ON command pulse";
+
+    const std::string log = readBytes(dir / "korvan" / "commands.log");
+    EXPECT_NE(log.find("device 5 on (group g)"), std::string::npos) << log;
+    EXPECT_NE(log.find("device 12 on (group g)"), std::string::npos) << log;
+}
+
+TEST_F(GroupCommandTest, OffForAnEmptyGroupSendsNothing)
+{
+    writeBytes(dir / "e.data", " -1");
+    ASSERT_EQ(group("e off --port none --trace e.trace"), 0) << err();
+    EXPECT_EQ(traceValues("e.trace").find_first_of("12345"), std::string::npos) << traceValues("e.trace");
+}
+
+TEST_F(GroupCommandTest, OffUsesTheOffCommand)
+{
+    writeBytes(dir / "g.data", " 3 -1");
+    ASSERT_EQ(group("g off --port none --trace g.trace"), 0) << err();
+    ASSERT_EQ(korvan("send 3 off --port none --trace s.trace"), 0) << err();
+    EXPECT_EQ(traceValues("g.trace"), traceValues("s.trace"));
+    EXPECT_NE(traceValues("g.trace").find("5 0"), std::string::npos);
+}
+
+TEST_F(GroupCommandTest, UnwritableTraceIsStatusThreeAndSendsNothing)
+{
+    writeBytes(dir / "g.data", " 3 -1");
+    EXPECT_EQ(group("g on --port none --trace no/such/dir/t"), 3) << err();
 }
 
 struct Refusal {

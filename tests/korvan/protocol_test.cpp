@@ -35,6 +35,8 @@ struct FrameCase {
     int tens;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+
 class DeviceFrame : public ProtocolTest, public ::testing::WithParamInterface<std::tuple<FrameCase, Command>> {};
 
 TEST_P(DeviceFrame, FollowsTheTimingTable)

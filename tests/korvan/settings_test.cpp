@@ -19,7 +19,6 @@ TEST(FitText, PadsOrCutsToTheLength)
     EXPECT_EQ(defaults.slogan.size(), sloganLength);
     EXPECT_LE(defaults.town.size(), townLength);
     EXPECT_LE(defaults.contact.size(), contactLength);
-    EXPECT_EQ(scrollingSlogan(defaults), defaults.slogan + std::string(32, ' '));
 }
 
 TEST(DefaultSettingsPath, FollowsXdgConfigHomeThenHome)
@@ -94,8 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"ScaleHuge", "scale = 99999999999\n", "scale must be"},
                       BadFile{"PortAsNumber", "port = 5\n", "port must be a string"},
                       BadFile{"HashAsTable", "[password_hash]\n", "password_hash must be a string"},
-                      BadFile{"SloganAsArray", "slogan = [1]\n", "slogan must be a string"}),
+                      BadFile{"SloganAsArray", "slogan = [1]\n", "slogan must be a string"},
+                      BadFile{"NonAsciiText", "port = \"sim\"\ntown = \"Z\xc3\xbcrich\"\n", ":2: only ASCII"},
+                      BadFile{"NonAsciiKey", "\xef\xba\xbf = 1\n", ":1: only ASCII"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, EmptyPasswordHashIsNoPassword)
+{
+    const SettingsResult parsed = parseSettings("password_hash = \"\"\n", "text");
+    ASSERT_TRUE(parsed) << parsed.error;
+    EXPECT_FALSE(parsed.settings->passwordHash);
+}
 
 TEST_F(SettingsTest, UnreadableFileIsAnError)
 {

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,45 @@ TEST(VirtualClockTest, SameCallsGiveSameTimes) {
     };
     EXPECT_EQ(run(), run());
     EXPECT_EQ(run(), 100 * 5 + 33 * 1000 + 33 * 2000);
+}
+
+// A clock whose sleeps wake a fixed time late, as a loaded machine's do.
+class LateClock final : public Clock {
+public:
+    explicit LateClock(std::int64_t lateUs) : late_(lateUs) {}
+    std::int64_t nowUs() override { return now_; }
+    void sleepUntilUs(std::int64_t deadline) override { now_ = std::max(now_, deadline + late_); }
+    void preciseUntilUs(std::int64_t deadline) override { now_ = std::max(now_, deadline); }
+    void work(std::int64_t us) { now_ += us; }
+
+private:
+    std::int64_t now_ = 0;
+    std::int64_t late_;
+};
+
+TEST(DelayTest, AnIdleLoopKeepsItsPeriodDespiteLateWakeUps) {
+    LateClock late(80);
+    setClock(&late);
+    delay(1);
+    const std::int64_t start = late.nowUs();
+    for (int i = 0; i < 1000; ++i) {
+        late.work(10);  // the poll between two waits
+        delay(1);
+    }
+    // The loop's own work adds to each period; the wake-ups' lateness does not.
+    EXPECT_EQ(late.nowUs() - start, 1000 * 1010);
+    setClock(nullptr);
+}
+
+TEST(DelayTest, AWaitAfterAPauseIsNotShortened) {
+    LateClock late(300);
+    setClock(&late);
+    delay(1);
+    late.work(5000);  // the program did something else for a while
+    const std::int64_t start = late.nowUs();
+    delay(2);
+    EXPECT_EQ(late.nowUs() - start, 2300);
+    setClock(nullptr);
 }
 
 TEST(RealClockTest, WaitsReturnAtOrAfterTheirDeadline) {

@@ -62,6 +62,8 @@ TEST_F(GraphicsTest, DrawingIsClippedToTheScreen) {
     bar(630, 470, 700, 500);
     EXPECT_EQ(getpixel(639, 479), 4);
     EXPECT_EQ(getpixel(640, 479), 0);
+    bar(-10, 5, -1, 8);  // wholly off screen
+    EXPECT_EQ(getpixel(0, 6), 0);
     setcolor(6);
     line(-100000, 10, 100000, 10);
     EXPECT_EQ(getpixel(0, 10), 6);

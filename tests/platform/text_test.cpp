@@ -12,6 +12,8 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
+const std::uint8_t* glyph(unsigned char code) { return kFont8x8[code]; }
+
 class TextTest : public PlatformTest {
 protected:
     struct Box {
@@ -54,8 +56,8 @@ TEST_F(TextTest, EveryCodeHasItsOwnGlyph) {
         const bool blank = std::all_of(kFont8x8[c], kFont8x8[c] + 8, [](auto row) { return row == 0; });
         EXPECT_FALSE(blank) << "code " << c;
     }
-    EXPECT_NE(std::vector<std::uint8_t>(kFont8x8['O'], kFont8x8['O'] + 8),
-              std::vector<std::uint8_t>(kFont8x8['0'], kFont8x8['0'] + 8));
+    EXPECT_NE(std::vector<std::uint8_t>(glyph('O'), glyph('O') + 8),
+              std::vector<std::uint8_t>(glyph('0'), glyph('0') + 8));
 }
 
 TEST_F(TextTest, CentredCaptionOfAButton) {
@@ -81,9 +83,9 @@ TEST_F(TextTest, VerticalTextIsTurnedCounterClockwiseAndReadsUpward) {
     // The box's top-left corner is the reference point; "A" is the lower cell.
     for (int row = 0; row < 8; ++row)
         for (int col = 0; col < 8; ++col) {
-            const bool set = kFont8x8['A'][row] & (0x80 >> col);
+            const bool set = glyph('A')[row] & (0x80 >> col);
             ASSERT_EQ(getpixel(620 + row, 70 + 15 - col) != 0, set) << row << "," << col;
-            const bool setL = kFont8x8['L'][row] & (0x80 >> col);
+            const bool setL = glyph('L')[row] & (0x80 >> col);
             ASSERT_EQ(getpixel(620 + row, 70 + 7 - col) != 0, setL) << row << "," << col;
         }
 }

@@ -82,6 +82,8 @@ struct BadCase {
     const char* rejection;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 class ReceiverRejects : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(ReceiverRejects, TheFrame)

@@ -72,19 +72,19 @@ TEST_F(TraceTest, BothTracesRecordEveryWriteAtItsTime)
     EXPECT_EQ(read(path("t.txt")),
               "# korvan port trace 1\n0 0\n10 1\n50010 0\n51010 3\n52010 0\n92010 5\n142010 0\n142010 1\n142010 1\n"
               "142010 0\n");
-    EXPECT_EQ(read(path("t.vcd")),
-              "$version korvan port trace $end\n$timescale 1 us $end\n$scope module port $end\n"
-              "$var wire 8 ! data $end\n$var wire 1 \" d0 $end\n$var wire 1 # d1 $end\n$var wire 1 $ d2 $end\n"
-              "$upscope $end\n$enddefinitions $end\n"
-              "#0\nb00000000 !\n0\"\n0#\n0$\n"
-              "#10\nb00000001 !\n1\"\n"
-              "#50010\nb00000000 !\n0\"\n"
-              "#51010\nb00000011 !\n1\"\n1#\n"
-              "#52010\nb00000000 !\n0\"\n0#\n"
-              "#92010\nb00000101 !\n1\"\n1$\n"
-              "#142010\nb00000000 !\n0\"\n0$\n"
-              "b00000001 !\n1\"\n"
-              "b00000000 !\n0\"\n");
+    const std::string vcd = read(path("t.vcd"));
+    for (const char* declaration : {"$timescale 1 us $end", "$var wire 1 % data [0] $end", "$var wire 1 , data [7] $end",
+                                    "$var wire 1 - d0 $end", "$var wire 1 . d1 $end", "$var wire 1 / d2 $end"})
+        EXPECT_NE(vcd.find(declaration), std::string::npos) << declaration;
+    // data[0..2] are % & ', d0..d2 are - . /; only the bits that change are written.
+    EXPECT_EQ(vcd.substr(vcd.find("$enddefinitions $end\n") + 21),
+              "#0\n0%\n0&\n0'\n0(\n0)\n0*\n0+\n0,\n0-\n0.\n0/\n"
+              "#10\n1%\n1-\n"
+              "#50010\n0%\n0-\n"
+              "#51010\n1%\n1&\n1-\n1.\n"
+              "#52010\n0%\n0&\n0-\n0.\n"
+              "#92010\n1%\n1'\n1-\n1/\n"
+              "#142010\n0%\n0'\n0-\n0/\n1%\n1-\n0%\n0-\n");
 }
 
 TEST_F(TraceTest, AnUnwritableTraceIsAnError)

@@ -1,0 +1,51 @@
+#!/bin/sh
+# Pulse width accuracy on the real clock: "Select all" ON to the `none` backend with a text
+# trace, measured by `korvan decode --stats`, first on an idle machine, then with a busy
+# loop on every core. The busy loops end by themselves after LOAD_SECONDS at the latest.
+#
+#   bench/pulse_widths.sh [path/to/korvan] [runs]
+set -eu
+korvan=${1:-build/release/src/korvan}
+runs=${2:-3}
+LOAD_SECONDS=${LOAD_SECONDS:-60}
+work=$(mktemp -d)
+pids=""
+cleanup() {
+    for pid in $pids; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+export XDG_STATE_HOME="$work/state"
+
+measure() {
+    i=1
+    while [ "$i" -le "$runs" ]; do
+        "$korvan" send all on --port none --trace "$work/t$i.txt" >/dev/null
+        i=$((i + 1))
+    done
+    # All runs together, so p99 and max cover every pulse measured.
+    i=1; offset=0
+    : > "$work/all.txt"
+    echo "# korvan port trace 1" >> "$work/all.txt"
+    while [ "$i" -le "$runs" ]; do
+        awk -v off="$offset" '!/^#/ { print $1 + off, $2 }' "$work/t$i.txt" >> "$work/all.txt"
+        offset=$((offset + 10000000))
+        i=$((i + 1))
+    done
+    "$korvan" decode --stats "$work/all.txt" | sed -n '/^pulse/,$p'
+    rm -f "$work"/t*.txt
+}
+
+echo "== idle ($runs runs of 'korvan send all on --port none --trace')"
+measure
+
+cores=$(nproc)
+echo "== busy loop on each of $cores cores"
+n=0
+while [ "$n" -lt "$cores" ]; do
+    timeout "$LOAD_SECONDS" sh -c 'while :; do :; done' &
+    pids="$pids $!"
+    n=$((n + 1))
+done
+sleep 1
+measure

@@ -1,0 +1,21 @@
+// The group file reader against arbitrary bytes: it must never fail, and what it reads must
+// survive a rewrite in the canonical layout unchanged.
+// fuzz-sources: src/korvan/GroupFile.cpp src/korvan/FileReplace.cpp
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "korvan/GroupFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const korvan::GroupList list = korvan::parseGroup({reinterpret_cast<const char*>(data), size});
+    for (const std::int16_t device : list.devices)
+        if (device == -1)
+            std::abort();
+    const std::string canonical = korvan::formatGroup(list.devices);
+    const korvan::GroupList again = korvan::parseGroup(canonical);
+    if (!again.complete || again.devices != list.devices || korvan::formatGroup(again.devices) != canonical)
+        std::abort();
+    return 0;
+}

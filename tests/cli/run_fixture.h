@@ -1,0 +1,56 @@
+// Runs the korvan binary in a temporary directory, with the settings and the audit log
+// there too, and captures its exit status, stdout and stderr.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace korvan {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class KorvanRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/korvan-cli-XXXXXX";
+        dir_ = mkdtemp(pattern);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    static std::string read(const std::string& file)
+    {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Runs a shell command line in the directory with the test's environment.
+    Outcome shell(const std::string& command) const
+    {
+        const std::string line = "cd " + dir_ + " && XDG_STATE_HOME=" + dir_ + "/state XDG_CONFIG_HOME=" + dir_ +
+                                 "/config " + command + " >out.txt 2>err.txt";
+        const int status = std::system(line.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(path("out.txt")), read(path("err.txt"))};
+    }
+
+    Outcome korvan(const std::string& args) const { return shell(std::string(KORVAN_BINARY) + " " + args); }
+
+    std::string dir_;
+};
+
+}  // namespace korvan

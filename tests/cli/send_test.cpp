@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+#include "run_fixture.h"
+
+namespace korvan {
+namespace {
+
+using SendTest = KorvanRun;
+
+TEST_F(SendTest, SimDecodesWhatSendSentAndDecodeReadsItBack)
+{
+    const Outcome send = korvan("send 7 on --port sim --trace t.txt --virtual-clock");
+    EXPECT_EQ(send.status, 0) << send.err;
+    EXPECT_NE(send.err.find("device 7 on\n"), std::string::npos) << send.err;
+    EXPECT_NE(send.out.find("device 7 on sent on sim"), std::string::npos);
+    EXPECT_EQ(read(path("t.txt")).rfind("# korvan port trace 1\n", 0), 0u);
+
+    const Outcome decode = korvan("decode t.txt");
+    EXPECT_EQ(decode.status, 0) << decode.out;
+    EXPECT_NE(decode.out.find(" device 7 on\n"), std::string::npos) << decode.out;
+
+    EXPECT_NE(read(path("state/korvan/commands.log")).find("device 7 on (command line) sent"), std::string::npos);
+}
+
+TEST_F(SendTest, AllSendsDevices0To19)
+{
+    const Outcome send = korvan("send all off --port none --trace t.txt --vcd t.vcd --verbose --virtual-clock");
+    EXPECT_EQ(send.status, 0) << send.err;
+    EXPECT_NE(send.err.find("korvan: port none"), std::string::npos);
+    for (const char* trace : {"t.txt", "t.vcd"}) {
+        const Outcome decode = korvan(std::string("decode ") + trace);
+        EXPECT_EQ(decode.status, 0) << decode.out;
+        std::string expected;
+        std::istringstream lines(decode.out);
+        int device = 0;
+        for (std::string line; std::getline(lines, line); ++device)
+            EXPECT_NE(line.find(" device " + std::to_string(device) + " off"), std::string::npos) << line;
+        EXPECT_EQ(device, 20) << trace;
+    }
+}
+
+struct BadArguments {
+    const char* name;
+    const char* args;
+    const char* message;
+};
+
+void PrintTo(const BadArguments& c, std::ostream* os) { *os << c.name; }
+
+class SendRefuses : public KorvanRun, public ::testing::WithParamInterface<BadArguments> {};
+
+TEST_P(SendRefuses, WithStatus2AndSendsNothing)
+{
+    const Outcome send = korvan(std::string("send ") + GetParam().args + " --port sim --trace t.txt");
+    EXPECT_EQ(send.status, 2);
+    EXPECT_NE(send.err.find(GetParam().message), std::string::npos) << send.err;
+    EXPECT_FALSE(std::filesystem::exists(path("t.txt")));
+    EXPECT_EQ(send.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Send, SendRefuses,
+    ::testing::Values(BadArguments{"Empty", "'' on", "is not a device"}, BadArguments{"Letters", "abc on", "is not a device"},
+                      BadArguments{"Negative", "-1 on", "is not a device"}, BadArguments{"Trailing", "7x on", "is not a device"},
+                      BadArguments{"TooLarge", "99999 on", "is not a device"},
+                      BadArguments{"JustTooLarge", "32768 on", "is not a device"},
+                      BadArguments{"Sign", "+7 on", "is not a device"},
+                      BadArguments{"BadCommand", "7 maybe", "is not a command"},
+                      BadArguments{"MissingCommand", "7", "COMMAND"},
+                      BadArguments{"UnknownBackend", "7 on --port lpt1", "unknown port backend"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SendTest, OnTheRealClockVerboseSaysWhatTheSenderObtained)
+{
+    const Outcome send = korvan("send 1 on --port none --verbose");
+    EXPECT_EQ(send.status, 0);
+    EXPECT_NE(send.err.find("scheduling"), std::string::npos) << send.err;
+}
+
+TEST_F(SendTest, TheVirtualClockIsNotForARealPort)
+{
+    EXPECT_EQ(korvan("send 1 on --port ieee1284:parport0 --virtual-clock").status, 3);
+}
+
+TEST_F(SendTest, ThePortOfTheSettingsIsUsedUnlessTheCommandLineSaysOtherwise)
+{
+    std::filesystem::create_directories(path("config/korvan"));
+    std::ofstream(path("config/korvan/korvan.toml")) << "port = \"none\"\n";
+    EXPECT_NE(korvan("send 3 on").out.find("sent on none"), std::string::npos);
+    EXPECT_NE(korvan("send 3 on --port sim").out.find("sent on sim"), std::string::npos);
+    std::ofstream(path("bad.toml")) << "port = [\n";
+    EXPECT_EQ(korvan("send 3 on --config bad.toml").status, 2);
+}
+
+TEST_F(SendTest, APortThatCannotBeOpenedIsStatus3AndNoSuccess)
+{
+    if (std::filesystem::exists("/dev/parport0"))
+        GTEST_SKIP() << "this machine has a parallel port";
+    for (const char* port : {"ieee1284:parport0", "ieee1284:0x378"}) {
+        const Outcome send = korvan(std::string("send 7 on --port ") + port);
+        EXPECT_EQ(send.status, 3) << port;
+        EXPECT_NE(send.err.find("ieee1284:"), std::string::npos) << send.err;
+        EXPECT_EQ(send.out.find("sent"), std::string::npos) << send.out;
+    }
+    EXPECT_NE(korvan("send 7 on --port ieee1284:parport0").err.find("knows no such port"), std::string::npos);
+    EXPECT_NE(korvan("send 7 on --port ieee1284:0x378").err.find("cannot open: Error initialising port"),
+              std::string::npos);
+}
+
+TEST_F(SendTest, AutoFallsBackToSimWithAWarning)
+{
+    if (std::filesystem::exists("/dev/parport0"))
+        GTEST_SKIP() << "this machine has a parallel port";
+    const Outcome send = korvan("send 2 off --port auto");
+    EXPECT_EQ(send.status, 0);
+    EXPECT_NE(send.err.find("using the receiver model (sim) instead"), std::string::npos) << send.err;
+    EXPECT_NE(send.err.find("device 2 off"), std::string::npos);
+}
+
+TEST_F(SendTest, AnUnwritableTraceIsStatus3)
+{
+    const Outcome send = korvan("send 7 on --port none --trace no/such/dir/t.txt");
+    EXPECT_EQ(send.status, 3);
+    EXPECT_NE(send.err.find("cannot create the trace no/such/dir/t.txt"), std::string::npos) << send.err;
+}
+
+TEST_F(SendTest, SigrokReadsTheVcdWithTheSameValueChanges)
+{
+    if (std::system("command -v sigrok-cli >/dev/null") != 0)
+        GTEST_SKIP() << "sigrok-cli is not installed";
+    ASSERT_EQ(korvan("send 12 on --port none --trace t.txt --vcd t.vcd").status, 0);
+    const Outcome sigrok = shell("sigrok-cli -I vcd -i t.vcd -O csv");
+    ASSERT_EQ(sigrok.status, 0) << sigrok.err;
+
+    // sigrok gives one row a microsecond from the first time stamp on: data[0..7], d0, d1, d2.
+    std::vector<std::pair<int, std::int64_t>> fromSigrok;  // value, microseconds held
+    std::istringstream rows(sigrok.out);
+    for (std::string row; std::getline(rows, row);) {
+        if (row.empty() || row[0] == ';' || !std::isdigit(static_cast<unsigned char>(row[0])))
+            continue;
+        int value = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            value |= (row[static_cast<std::size_t>(2 * bit)] - '0') << bit;
+        const int lines = (row[16] - '0') | (row[18] - '0') << 1 | (row[20] - '0') << 2;
+        ASSERT_EQ(lines, value & 7) << row;
+        if (fromSigrok.empty() || fromSigrok.back().first != value)
+            fromSigrok.push_back({value, 0});
+        ++fromSigrok.back().second;
+    }
+
+    std::vector<std::pair<int, std::int64_t>> fromTrace;
+    std::istringstream lines(read(path("t.txt")));
+    std::string header;
+    std::getline(lines, header);
+    std::int64_t t = 0, previous = -1;
+    for (int value; lines >> t >> value;) {
+        if (!fromTrace.empty())
+            fromTrace.back().second = t - previous;
+        fromTrace.push_back({value, 0});
+        previous = t;
+    }
+    // libsigrok 0.5 gives no sample for the last time stamp: the closing 0 has no row.
+    ASSERT_EQ(fromTrace.back().first, 0);
+    fromTrace.pop_back();
+    ASSERT_EQ(fromSigrok.size(), fromTrace.size());
+    for (std::size_t i = 0; i < fromTrace.size(); ++i) {
+        EXPECT_EQ(fromSigrok[i].first, fromTrace[i].first) << "change " << i;
+        EXPECT_EQ(fromSigrok[i].second, fromTrace[i].second) << "change " << i;
+    }
+}
+
+TEST_F(SendTest, SigtermInAPulseLeavesTheLinesAtZero)
+{
+    const std::string trace = path("t.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("XDG_STATE_HOME", path("state").c_str(), 1);
+        execl(KORVAN_BINARY, KORVAN_BINARY, "send", "all", "on", "--port", "none", "--trace", trace.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Wait until some frames are out and a 50 ms pulse (start or command) is on the lines.
+    auto lastValue = [](const std::string& text) {
+        const std::size_t start = text.find_last_of('\n', text.size() - 2);
+        return text.size() < 2 || text.back() != '\n' || start == std::string::npos ? -1
+                                                                                 : std::atoi(text.c_str() + text.find(' ', start) + 1);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const std::string text = read(trace);
+        const int value = lastValue(text);
+        if (text.size() > 300 && (value == 1 || value == 4))
+            break;
+    }
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 143);
+    const std::string text = read(trace);
+    ASSERT_GT(text.size(), 300u);
+    const std::string last = text.substr(text.find_last_of('\n', text.size() - 2) + 1);
+    EXPECT_EQ(last.substr(last.find(' ')), " 0\n") << last;
+    const Outcome decode = korvan("decode t.txt");
+    EXPECT_EQ(decode.status, 1) << "the cut frame is malformed";
+}
+
+}  // namespace
+}  // namespace korvan
