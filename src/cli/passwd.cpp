@@ -61,8 +61,6 @@ bool readLine(Secret& secret)
 // operator interrupts.
 bool readHidden(const char* prompt, Secret& secret)
 {
-    std::fputs(prompt, stderr);
-    std::fflush(stderr);
     ::tcgetattr(STDIN_FILENO, &savedTerminal);
     termios quiet = savedTerminal;
     quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
@@ -70,9 +68,13 @@ bool readHidden(const char* prompt, Secret& secret)
     auto oldInt = std::signal(SIGINT, restoreTerminalAndDie);
     auto oldTerm = std::signal(SIGTERM, restoreTerminalAndDie);
     auto oldHup = std::signal(SIGHUP, restoreTerminalAndDie);
+    // Echo goes off (and earlier typeahead is dropped) before the prompt shows, so nothing
+    // typed after the prompt is lost or echoed.
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
     const bool ok = readLine(secret);
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
     std::signal(SIGINT, oldInt);
     std::signal(SIGTERM, oldTerm);
     std::signal(SIGHUP, oldHup);

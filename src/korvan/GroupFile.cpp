@@ -28,9 +28,15 @@ struct FileBytes {
 
 FileBytes readFile(const std::filesystem::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO in the group file's place would hang the screen.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return {std::nullopt, path.string() + ": cannot read: " + std::strerror(errno)};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {std::nullopt, path.string() + ": not a regular file"};
+    }
     std::string bytes;
     char buffer[4096];
     for (;;) {

@@ -122,14 +122,15 @@ Screen addFlow(const std::string& name)
     }
     MsgType(210, 80, 180, MSG_YESNO);
     const int _M = MsgBox("KORVAN", "Invalide Group Name", "Do You Want To Create");
-    hidemouse();
-    if (_M == MSG_CLOSED)
-        return Screen::Main;
-    if (_M == MSG_NO)
-        return Screen::Group;
+    if (_M != MSG_YES) {
+        hidemouse();
+        return _M == MSG_CLOSED ? Screen::Main : Screen::Group;
+    }
     GroupResult created = GroupFile::createGroup(name);
-    if (!created.group)
+    if (!created.group) {
+        hidemouse();
         return notSaved(created.error);
+    }
     return addLoop(*created.group);
 }
 

@@ -126,11 +126,6 @@ std::string fitText(std::string text, std::size_t length)
     return text;
 }
 
-std::string scrollingSlogan(const Settings& settings)
-{
-    return fitText(settings.slogan, sloganLength) + std::string(sloganTrailingBlanks, ' ');
-}
-
 std::filesystem::path defaultSettingsPath()
 {
     std::filesystem::path base;

@@ -16,14 +16,13 @@ inline constexpr std::size_t institutionLength = 35;
 inline constexpr std::size_t townLength = 8;
 inline constexpr std::size_t contactLength = 17;
 inline constexpr std::size_t sloganLength = 65;
-// The slogan scrolls followed by this many blanks.
-inline constexpr std::size_t sloganTrailingBlanks = 32;
 
 inline constexpr const char* defaultInstitution = "KORVAN EQUIPMENT CONTROL CENTRE";
 inline constexpr const char* defaultTown = "HOMEBASE";
 inline constexpr const char* defaultContact = "korvan operators";
 inline constexpr const char* defaultSlogan =
     "Switch only what you have checked: every pulse reaches the plant.";
+static_assert(std::char_traits<char>::length(defaultSlogan) == sloganLength);
 
 struct Settings {
     std::optional<std::string> passwordHash;  // Argon2id, as crypto_pwhash_str writes it
@@ -38,9 +37,6 @@ struct Settings {
 
 // Pads with blanks or cuts to exactly `length` characters.
 std::string fitText(std::string text, std::size_t length);
-
-// The slogan as the main screen scrolls it: fitted, then the trailing blanks.
-std::string scrollingSlogan(const Settings& settings);
 
 // $XDG_CONFIG_HOME/korvan/korvan.toml, else ~/.config/korvan/korvan.toml.
 std::filesystem::path defaultSettingsPath();

@@ -1,5 +1,6 @@
 #include "korvan/startup.h"
 
+#include <cassert>
 #include <cstdio>
 
 #include "korvan/Screen.h"
@@ -51,6 +52,7 @@ void exitPath()
 
 const ProgramConfig& runningConfig()
 {
+    assert(running != nullptr);
     return *running;
 }
 

@@ -23,7 +23,10 @@ Framebuffer::Framebuffer() { resetPalette(); }
 
 void Framebuffer::set(int x, int y, int colour) {
     if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return;
-    pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<std::uint8_t>(colour & 15);
+    auto& pixel = pixels_[static_cast<std::size_t>(y * kScreenWidth + x)];
+    const auto value = static_cast<std::uint8_t>(colour & 15);
+    changed_ |= pixel != value;
+    pixel = value;
 }
 
 int Framebuffer::get(int x, int y) const {
@@ -31,7 +34,7 @@ int Framebuffer::get(int x, int y) const {
     return pixels_[static_cast<std::size_t>(y * kScreenWidth + x)];
 }
 
-void Framebuffer::fill(int colour) { pixels_.fill(static_cast<std::uint8_t>(colour & 15)); }
+void Framebuffer::fill(int colour) { fillRect(0, 0, kScreenWidth - 1, kScreenHeight - 1, colour); }
 
 void Framebuffer::fillRect(int left, int top, int right, int bottom, int colour) {
     left = std::max(left, 0);
@@ -40,8 +43,10 @@ void Framebuffer::fillRect(int left, int top, int right, int bottom, int colour)
     bottom = std::min(bottom, kScreenHeight - 1);
     if (left > right) return;
     for (int y = top; y <= bottom; ++y) {
-        auto row = pixels_.begin() + y * kScreenWidth;
-        std::fill(row + left, row + right + 1, static_cast<std::uint8_t>(colour & 15));
+        const auto value = static_cast<std::uint8_t>(colour & 15);
+        const auto row = pixels_.begin() + y * kScreenWidth;
+        changed_ |= std::any_of(row + left, row + right + 1, [value](std::uint8_t p) { return p != value; });
+        std::fill(row + left, row + right + 1, value);
     }
 }
 

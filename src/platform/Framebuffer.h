@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace korvan {
 
@@ -43,8 +44,13 @@ public:
 
     const std::uint8_t* data() const { return pixels_.data(); }
 
+    // True when a pixel changed value since the last call. Drawing that repaints what is
+    // already there (the idle loops' hover redraws) changes nothing, so no frame is presented.
+    bool takeChanged() { return std::exchange(changed_, false); }
+
 private:
     std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels_{};
+    bool changed_ = true;
 };
 
 }  // namespace korvan

@@ -41,6 +41,8 @@ void useFineTimerSlack() {
     done = true;
 }
 
+thread_local std::int64_t lastRestNs = 0;
+
 void sleepUntilNs(std::int64_t absoluteNs) {
     useFineTimerSlack();
     timespec ts{};
@@ -48,6 +50,7 @@ void sleepUntilNs(std::int64_t absoluteNs) {
     ts.tv_nsec = static_cast<long>(absoluteNs % kNsPerS);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
+    lastRestNs = monotonicNs();
 }
 
 RealClock& defaultClock() {
@@ -80,6 +83,11 @@ void RealClock::preciseUntilUs(std::int64_t deadline) {
         sleepUntilNs(deadlineNs - kSpinWindowUs * kNsPerUs);
     while (monotonicNs() < deadlineNs) {
     }
+}
+
+void RealClock::chargePoll() {
+    const std::int64_t now = monotonicNs();
+    if (now - lastRestNs > kBusyPollUs * kNsPerUs) sleepUntilNs(now + kPollRestUs * kNsPerUs);
 }
 
 void VirtualClock::advanceTo(std::int64_t t) {

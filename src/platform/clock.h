@@ -30,6 +30,12 @@ public:
     std::int64_t nowUs() override;
     void sleepUntilUs(std::int64_t deadline) override;
     void preciseUntilUs(std::int64_t deadline) override;
+    // A loop that polls without ever waiting (a screen whose idle work has no delay, the text
+    // field's typing loop) would keep a core busy: a poll that comes more than kBusyPollUs
+    // after the thread last slept first rests for kPollRestUs.
+    void chargePoll() override;
+    static constexpr std::int64_t kBusyPollUs = 20;
+    static constexpr std::int64_t kPollRestUs = 1000;
 
 private:
     std::int64_t originNs_;

@@ -42,8 +42,8 @@ void echo(int x, int y, unsigned char c) {
         for (int row = 0; row < kCellHeight; ++row)
             for (int col = 0; col < kCellWidth; ++col)
                 fb.set(x + col, y + row, (kFont8x8[c][row / 2] & (0x80 >> col)) ? kEchoColour : 0);
+        if (screenBuffer().takeChanged()) markFrameChanged();
     }
-    markFrameChanged();
 }
 
 void readLine() {

@@ -95,8 +95,8 @@ void cleardevice() {
     {
         Guard guard(machineLock());
         buffer.fill(0);
+        if (buffer.takeChanged()) markFrameChanged();
     }
-    markFrameChanged();
 }
 
 void setcolor(int colour) {
@@ -124,8 +124,8 @@ void putpixel(int x, int y, int colour) {
     {
         Guard guard(machineLock());
         buffer.set(x, y, colour);
+        if (buffer.takeChanged()) markFrameChanged();
     }
-    markFrameChanged();
 }
 
 int getpixel(int x, int y) {
@@ -137,8 +137,8 @@ void line(int x1, int y1, int x2, int y2) {
     {
         Guard guard(machineLock());
         drawLine(x1, y1, x2, y2, state.colour);
+        if (buffer.takeChanged()) markFrameChanged();
     }
-    markFrameChanged();
 }
 
 void rectangle(int left, int top, int right, int bottom) {
@@ -150,8 +150,8 @@ void rectangle(int left, int top, int right, int bottom) {
         drawLine(right, top, right, bottom, state.colour);
         drawLine(left, bottom, right, bottom, state.colour);
         drawLine(left, top, left, bottom, state.colour);
+        if (buffer.takeChanged()) markFrameChanged();
     }
-    markFrameChanged();
 }
 
 void bar(int left, int top, int right, int bottom) {
@@ -160,8 +160,8 @@ void bar(int left, int top, int right, int bottom) {
     {
         Guard guard(machineLock());
         buffer.fillRect(left, top, right, bottom, state.fillPattern == EMPTY_FILL ? 0 : state.fillColour);
+        if (buffer.takeChanged()) markFrameChanged();
     }
-    markFrameChanged();
 }
 
 void getpalette(palettetype* palette) {

@@ -221,8 +221,8 @@ void outtextxy(int x, int y, const char* text) {
             drawStrokedText(at, text, style, s.colour);
         else
             drawBitmapText(at, text, style.bitmapScale, s.colour);
+        if (screenBuffer().takeChanged()) markFrameChanged();
     }
-    markFrameChanged();
 }
 
 }  // namespace korvan

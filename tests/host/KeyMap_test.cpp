@@ -10,6 +10,7 @@ struct KeyCase {
     SDL_Keycode sdl;
     DosKey dos;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyMapKeys : public testing::TestWithParam<KeyCase> {};
 

@@ -20,6 +20,7 @@ struct GoodLine {
     const char* text;
     std::vector<ScriptCommand> commands;
 };
+void PrintTo(const GoodLine& c, std::ostream* os) { *os << c.name; }
 
 class ScriptGoodLine : public testing::TestWithParam<GoodLine> {};
 
@@ -63,6 +64,7 @@ struct BadLine {
     int line;
     const char* reason;  // a part of the message
 };
+void PrintTo(const BadLine& c, std::ostream* os) { *os << c.name; }
 
 class ScriptBadLine : public testing::TestWithParam<BadLine> {};
 

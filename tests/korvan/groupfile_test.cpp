@@ -3,6 +3,7 @@
 #include <csignal>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,6 +129,16 @@ TEST_F(GroupFileTest, MissingGroupDoesNotExist)
 {
     EXPECT_FALSE(GroupFile::openGroup("nothing", dir));
     EXPECT_EQ(filesInDir(), 0u);
+}
+
+TEST_F(GroupFileTest, OnlyARegularFileIsAGroup)
+{
+    ASSERT_EQ(::mkfifo((dir / "fifo.data").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "dir.data");
+    for (const char* name : {"fifo", "dir"}) {
+        EXPECT_FALSE(GroupFile::openGroup(name, dir)) << name;
+        EXPECT_FALSE(GroupFile::createGroup(name, dir).group) << name;
+    }
 }
 
 TEST_F(GroupFileTest, CreateKeepsAGroupThatAppearedMeanwhile)

@@ -19,7 +19,6 @@ TEST(FitText, PadsOrCutsToTheLength)
     EXPECT_EQ(defaults.slogan.size(), sloganLength);
     EXPECT_LE(defaults.town.size(), townLength);
     EXPECT_LE(defaults.contact.size(), contactLength);
-    EXPECT_EQ(scrollingSlogan(defaults), defaults.slogan + std::string(32, ' '));
 }
 
 TEST(DefaultSettingsPath, FollowsXdgConfigHomeThenHome)

@@ -58,7 +58,7 @@ TEST_F(MachineTest, FrameGenerationMovesWithEveryVisibleChange) {
         {"pixel", [] { putpixel(1, 1, 2); }},
         {"line", [] { line(0, 0, 9, 9); }},
         {"bar", [] { bar(0, 0, 9, 9); }},
-        {"text", [] { outtextxy(0, 0, "x"); }},
+        {"text", [] { outtextxy(20, 20, "x"); }},
         {"palette", [] { setrgbpalette(1, 9, 9, 9); }},
         {"clear", [] { cleardevice(); }},
         {"pointer shown", [] { mouseCall(1); }},
@@ -69,6 +69,20 @@ TEST_F(MachineTest, FrameGenerationMovesWithEveryVisibleChange) {
         c.change();
         EXPECT_GT(frameGeneration(), before) << c.name;
     }
+}
+
+TEST_F(MachineTest, RepaintingWhatIsAlreadyThereIsNoChange) {
+    setcolor(4);
+    setfillstyle(SOLID_FILL, 4);
+    bar(0, 0, 99, 19);
+    outtextxy(30, 5, "OK");
+    rectangle(0, 0, 99, 19);
+    const std::uint64_t before = frameGeneration();
+    bar(0, 0, 99, 19);  // the hover redraws of an idle loop repaint the same pixels
+    setcolor(15);
+    outtextxy(30, 5, "OK");
+    outtextxy(30, 5, "OK");
+    EXPECT_EQ(frameGeneration(), before + 1) << "only the caption's first recolouring shows";
 }
 
 TEST_F(MachineTest, RequestedEndIsSeenAtTheNextPollAndClearedByReset) {

@@ -57,10 +57,15 @@ SdlWindow::~SdlWindow()
         SDL_DestroyWindow(window_);
 }
 
-void SdlWindow::present()
+void SdlWindow::upload()
 {
     takePicture(rgb_, true);
     SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 3);
+}
+
+void SdlWindow::present()
+{
+    upload();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);

@@ -27,8 +27,10 @@ public:
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
-    // Shows the screen as it is now, pointer included.
+    // Shows the screen as it is now, pointer included: upload, then show.
     void present();
+    // The picture into the window's texture.
+    void upload();
     // How often the display refreshes, in milliseconds per frame.
     int frameIntervalMs() const;
 

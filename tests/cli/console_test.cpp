@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <fstream>
+#include <string>
+
+#include "korvan/tempdir_fixture.h"
+
+namespace korvan {
+namespace {
+
+// The password of this hash is "korvan".
+constexpr const char* kSettings =
+    "password_hash = '$argon2id$v=19$m=65536,t=2,p=1$hHcCjXE3sPB6dK1+g2DHbw$"
+    "R11jfm3gHj9ORFUhIOYGDo6y2Ka1fb7i648l/gx/KP8'\n";
+
+class ConsoleCommandTest : public testing::TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        writeBytes(dir / "korvan.toml", kSettings);
+        writeBytes(dir / "idle.script", "wait 100\n");
+    }
+
+    // Runs korvan in the scratch directory, without a display, with these arguments.
+    int korvan(const std::string& args)
+    {
+        const std::string command = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                                    "XDG_STATE_HOME='" + dir.string() + "/state' " + KORVAN_BINARY + " " + args +
+                                    " </dev/null >out 2>err";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string err() const { return readBytes(dir / "err"); }
+};
+
+struct BadCommandLine {
+    const char* name;
+    const char* args;
+    const char* message;  // a part of what korvan says
+};
+void PrintTo(const BadCommandLine& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleBadCommandLine : public ConsoleCommandTest, public ::testing::WithParamInterface<BadCommandLine> {};
+
+TEST_P(ConsoleBadCommandLine, IsStatus2WithAMessage)
+{
+    EXPECT_EQ(korvan(std::string("--config korvan.toml --port none ") + GetParam().args), 2);
+    EXPECT_NE(err().find(GetParam().message), std::string::npos) << err();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleBadCommandLine,
+    ::testing::Values(BadCommandLine{"ScaleZero", "--scale 0 --headless --script idle.script", "--scale"},
+                    BadCommandLine{"ScaleSeventeen", "--scale 17 --headless --script idle.script", "--scale"},
+                    BadCommandLine{"ScaleNotANumber", "--scale big --headless --script idle.script", "--scale"},
+                    BadCommandLine{"UnknownPort", "--port lpt1 --headless --script idle.script", "port"},
+                    BadCommandLine{"HeadlessWithoutScript", "--headless", "--script"},
+                    BadCommandLine{"ScriptWithoutHeadless", "--script idle.script", "--headless"},
+                    BadCommandLine{"FinalSnapWithoutHeadless", "--final-snap end.png", "--headless"},
+                    BadCommandLine{"MissingScript", "--headless --script nowhere.script", "nowhere.script"},
+                    BadCommandLine{"NoDisplay", "", "--headless"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConsoleCommandTest, UnreadableSettingsAreStatus2NamingTheFile)
+{
+    writeBytes(dir / "broken.toml", "password_hash = [\n");
+    EXPECT_EQ(korvan("--config broken.toml --headless --script idle.script"), 2);
+    EXPECT_NE(err().find("broken.toml"), std::string::npos) << err();
+}
+
+TEST_F(ConsoleCommandTest, HeadlessRunsTheProgramFromTheScript)
+{
+    writeBytes(dir / "esc.script", "wait 500\nkey esc\nwait 500\n");
+    EXPECT_EQ(korvan("--config korvan.toml --port none --headless --script esc.script"), 0) << err();
+    EXPECT_EQ(korvan("--config korvan.toml --port none --headless --script idle.script"), 124) << err();
+    EXPECT_EQ(korvan("--config korvan.toml --port none --no-mouse --headless --script idle.script --final-snap f.png"), 1)
+        << err();
+    EXPECT_TRUE(std::filesystem::exists(dir / "f.png"));
+}
+
+}  // namespace
+}  // namespace korvan
