@@ -82,7 +82,8 @@ TEST_F(SendTest, OnTheRealClockVerboseSaysWhatTheSenderObtained)
 
 TEST_F(SendTest, TheVirtualClockIsNotForARealPort)
 {
-    EXPECT_EQ(korvan("send 1 on --port ieee1284:parport0 --virtual-clock").status, 3);
+    EXPECT_EQ(korvan("send 1 on --port ieee1284:parport0 --virtual-clock").status, 2);
+    EXPECT_EQ(korvan("send 1 on --virtual-clock").status, 2) << "the default port is auto";
 }
 
 TEST_F(SendTest, ThePortOfTheSettingsIsUsedUnlessTheCommandLineSaysOtherwise)

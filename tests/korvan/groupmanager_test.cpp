@@ -177,6 +177,18 @@ TEST_F(GroupManagerTest, RightButtonHintsOverPlusAndMinusOnly)
     expectGolden("quiet.png", "groupmanager");
 }
 
+TEST_F(GroupManagerTest, RightButtonHeldOverPlusRepeatsTheHint)
+{
+    const std::string script = "move 220 170\ndown right\nwait 1600\nsnap between.png\nwait 700\nsnap again.png\n"
+                               "up right\nwait 1500\n";
+    EXPECT_EQ(runGroup(script), 0);
+    expectGolden("again.png", "groupmanager_hint_add");
+    const PngRead between = readPng(workDir / "between.png");
+    const PngRead hinted = readPng(workDir / "again.png");
+    ASSERT_TRUE(between.image && hinted.image);
+    EXPECT_NE(between.image->rgb, hinted.image->rgb) << "the hint is gone between its two showings";
+}
+
 TEST_F(GroupManagerTest, BackLeadsToThePanelAndMinimiseToTheMainScreen)
 {
     // Back: the panel's ON switches device 2. Minimise, then the main screen's way to the
