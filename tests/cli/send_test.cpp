@@ -118,7 +118,7 @@ TEST_F(SendTest, AutoFallsBackToSimWithAWarning)
     const Outcome send = korvan("send 2 off --port auto");
     EXPECT_EQ(send.status, 0);
     EXPECT_NE(send.err.find("using the receiver model (sim) instead"), std::string::npos) << send.err;
-    EXPECT_NE(send.err.find("device 2 off"), std::string::npos);
+    EXPECT_NE(send.out.find("sent on sim"), std::string::npos) << send.out;
 }
 
 TEST_F(SendTest, AnUnwritableTraceIsStatus3)
