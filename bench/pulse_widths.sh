@@ -8,8 +8,8 @@
 # Each measurement is preceded by the machine's own clock gaps (port_clock_gaps_bench from
 # the same build), which bound what any sender can reach on it.
 set -eu
-korvan=${1:-build/release/src/korvan}
-gaps=$(dirname "$korvan")/../bench/port_clock_gaps_bench
+korvan=${1:-build/release/korvan}
+gaps=$(dirname "$korvan")/bench/port_clock_gaps_bench
 runs=${2:-3}
 LOAD_SECONDS=${LOAD_SECONDS:-60}
 work=$(mktemp -d)
