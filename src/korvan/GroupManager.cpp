@@ -121,10 +121,10 @@ Screen addFlow(const std::string& name)
         return display(Notice::InvalidName);
     }
     MsgType(210, 80, 180, MSG_YESNO);
-    const int _M = MsgBox("KORVAN", "Invalide Group Name", "Do You Want To Create");
-    if (_M != MSG_YES) {
+    const int M_ = MsgBox("KORVAN", "Invalide Group Name", "Do You Want To Create");
+    if (M_ != MSG_YES) {
         hidemouse();
-        return _M == MSG_CLOSED ? Screen::Main : Screen::Group;
+        return M_ == MSG_CLOSED ? Screen::Main : Screen::Group;
     }
     GroupResult created = GroupFile::createGroup(name);
     if (!created.group) {
