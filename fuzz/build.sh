@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds every fuzz/*_fuzz.cpp as a libFuzzer target (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer) into build/fuzz/. A target names what it links in comment
-# lines of its own:
+# lines of its own (a target without them is built its own way and skipped here):
 #   // fuzz-sources: src/korvan/GroupFile.cpp src/korvan/FileReplace.cpp
 #   // fuzz-libs: -ltomlplusplus
 # Run a target with a corpus directory, e.g.
@@ -12,6 +12,10 @@ out="$root/build/fuzz"
 mkdir -p "$out"
 for target in "$root"/fuzz/*_fuzz.cpp; do
     name=$(basename "$target" .cpp)
+    if ! grep -q '^// fuzz-sources:' "$target"; then
+        echo "fuzz: $name skipped (no fuzz-sources line; see the top of $name.cpp)"
+        continue
+    fi
     sources=$(sed -n 's|^// fuzz-sources:||p' "$target" | sed "s|[^ ][^ ]*|$root/&|g")
     libs=$(sed -n 's|^// fuzz-libs:||p' "$target")
     echo "fuzz: $name"
