@@ -5,7 +5,7 @@
 #
 #   bench/pulse_widths.sh [path/to/korvan] [runs]
 set -eu
-korvan=${1:-build/release/src/korvan}
+korvan=${1:-build/release/korvan}
 runs=${2:-3}
 LOAD_SECONDS=${LOAD_SECONDS:-60}
 work=$(mktemp -d)
@@ -32,7 +32,10 @@ measure() {
         offset=$((offset + 10000000))
         i=$((i + 1))
     done
-    "$korvan" decode --stats "$work/all.txt" | sed -n '/^pulse/,$p'
+    # The widths are those of the frames the receiver accepted: count the rejected ones too.
+    "$korvan" decode --stats "$work/all.txt" >"$work/decoded.txt" || true
+    echo "rejected pulses: $(grep -c ' rejected: ' "$work/decoded.txt" || true)"
+    sed -n '/^pulse/,$p' "$work/decoded.txt"
     rm -f "$work"/t*.txt
 }
 
