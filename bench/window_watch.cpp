@@ -13,6 +13,8 @@
 //       every 2 ms for SECONDS and prints the times the band changed, as step pairs: their
 //       median spacing (nominally 201 calls of 1 ms), and each slogan pass from the first
 //       character after a blank band to the next such start (nominally 49 pairs).
+//   window_watch pixel TITLE X Y
+//       prints the window's pixel at (X, Y) as RRGGBB in hex.
 //
 // The window must be at scale 1 (--scale 1), so window pixels are screen pixels.
 #include <X11/Xlib.h>
@@ -201,9 +203,21 @@ int band(Display* display, const std::string& title, double seconds)
     return 0;
 }
 
+int pixel(Display* display, const std::string& title, int x, int y)
+{
+    const Window window = waitForWindow(display, title, 2'000);
+    const auto value = window ? grab(display, window, x, y, 1, 1) : std::vector<unsigned long>{};
+    if (value.empty()) {
+        std::fprintf(stderr, "window_watch: no window titled %s to read\n", title.c_str());
+        return 1;
+    }
+    std::printf("%06lx\n", value[0]);
+    return 0;
+}
+
 int usage()
 {
-    std::fprintf(stderr, "usage: window_watch start TITLE -- PROGRAM ARGS... | window_watch band TITLE SECONDS\n");
+    std::fprintf(stderr, "usage: window_watch start TITLE -- PROGRAM ARGS... | band TITLE SECONDS | pixel TITLE X Y\n");
     return 2;
 }
 
@@ -224,5 +238,7 @@ int main(int argc, char** argv)
         return start(display.get(), argv[2], argv + 4);
     if (mode == "band" && argc == 4)
         return band(display.get(), argv[2], std::atof(argv[3]));
+    if (mode == "pixel" && argc == 5)
+        return pixel(display.get(), argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     return usage();
 }
