@@ -4,8 +4,12 @@
 # loop on every core. The busy loops end by themselves after LOAD_SECONDS at the latest.
 #
 #   bench/pulse_widths.sh [path/to/korvan] [runs]
+#
+# Each measurement is preceded by the machine's own clock gaps (port_clock_gaps_bench from
+# the same build), which bound what any sender can reach on it.
 set -eu
 korvan=${1:-build/release/korvan}
+gaps=$(dirname "$korvan")/bench/port_clock_gaps_bench
 runs=${2:-3}
 LOAD_SECONDS=${LOAD_SECONDS:-60}
 work=$(mktemp -d)
@@ -18,6 +22,7 @@ trap cleanup EXIT INT TERM
 export XDG_STATE_HOME="$work/state"
 
 measure() {
+    if [ -x "$gaps" ]; then "$gaps" 2000; fi
     i=1
     while [ "$i" -le "$runs" ]; do
         "$korvan" send all on --port none --trace "$work/t$i.txt" >/dev/null

@@ -29,6 +29,14 @@ void addVirtualClockOption(CLI::App& app, PortOptions& options)
                  "with --port sim or none: time passes at once, so traces come out instantly with nominal timing");
 }
 
+std::optional<std::string> portUsageError(const PortOptions& options, const std::string& configuredPort)
+{
+    const std::string& spec = options.port.empty() ? configuredPort : options.port;
+    if (options.virtualClock && spec != "sim" && spec != "none")
+        return "--virtual-clock only goes with --port sim or --port none, not " + spec;
+    return std::nullopt;
+}
+
 PortSession::PortSession(std::unique_ptr<ParallelPort> port) : port_(std::move(port)) {}
 
 PortSession::~PortSession()
@@ -41,9 +49,9 @@ PortSession::~PortSession()
 std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const PortOptions& options,
                                                                         const std::string& configuredPort)
 {
+    if (auto error = portUsageError(options, configuredPort))
+        return PortError{*error};
     const std::string spec = options.port.empty() ? configuredPort : options.port;
-    if (options.virtualClock && spec != "sim" && spec != "none")
-        return PortError{"--virtual-clock only goes with --port sim or --port none"};
     auto opened = openPort(spec);
     if (auto* error = std::get_if<PortError>(&opened))
         return *error;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -26,6 +27,9 @@ struct PortOptions {
 void addPortOptions(CLI::App& app, PortOptions& options);
 // --virtual-clock, for the commands that send without a host (a host brings its own clock).
 void addVirtualClockOption(CLI::App& app, PortOptions& options);
+
+// What is wrong with the options as a command line, given the settings' port, if anything.
+std::optional<std::string> portUsageError(const PortOptions& options, const std::string& configuredPort);
 
 class PortSession {
 public:

@@ -63,6 +63,10 @@ int send(const SendArguments& args)
         return 2;
     }
 
+    if (auto error = portUsageError(args.port, settings.settings->port)) {
+        std::fprintf(stderr, "korvan send: %s\n", error->c_str());
+        return 2;
+    }
     auto opened = PortSession::open(args.port, settings.settings->port);
     if (auto* error = std::get_if<PortError>(&opened)) {
         std::fprintf(stderr, "korvan send: %s\n", error->message.c_str());

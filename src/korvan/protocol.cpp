@@ -24,8 +24,8 @@ constexpr std::int64_t kCommandUs = 50000;
 
 // Holds at least this long sleep until kSpinTailUs before their end and spin the rest: a
 // sleep may wake a few milliseconds late, a spin does not.
-constexpr std::int64_t kSleepAboveUs = 10000;
-constexpr std::int64_t kSpinTailUs = 5000;
+constexpr std::int64_t kSleepAboveUs = 20000;
+constexpr std::int64_t kSpinTailUs = 10000;
 // On the real clock the sender spins on the clock itself: the platform's precise wait
 // sleeps through most of a 1 ms step and, on a busy machine, wakes too late now and then.
 // A thread that spins too long meets the real-time throttling (port/RealTime.h), so within
@@ -39,8 +39,8 @@ std::atomic<ParallelPort*> installed{nullptr};
 
 // The writes of one sequence. Every wait ends on a deadline counted from the time of the
 // previous write, so lateness does not add up along the train, and no pulse is cut short
-// to make up for a late one. After a failed write the
-// rest of the sequence neither writes nor waits.
+// to make up for a late one. After a failed write the rest of the sequence neither writes
+// nor waits.
 class Writer {
 public:
     void put(std::uint8_t value)
@@ -104,9 +104,6 @@ private:
     std::int64_t spunUs_ = 0;
 };
 
-// The sequence out() writes to; a fresh one when out() is called on its own.
-Writer* active = nullptr;
-
 int frame(Writer& w, int a)
 {
     w.put(kStart);
@@ -147,9 +144,7 @@ std::optional<PortError> sequence(Body body)
     if (dynamic_cast<RealClock*>(&clock()))
         realTime = std::make_unique<RealTimeSection>();
     Writer w;
-    active = &w;
     body(w);
-    active = nullptr;
     return w.finish();
 }
 
@@ -176,8 +171,7 @@ std::optional<PortError> resetPort()
 
 int out(int a)
 {
-    if (active)
-        return frame(*active, a);
+    SequenceScope scope;
     Writer w;
     const int pulses = frame(w, a);
     w.finish();

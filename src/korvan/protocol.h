@@ -22,6 +22,7 @@ ParallelPort* currentPort();
 std::optional<PortError> resetPort();
 
 // One device frame: returns the number of count pulses sent (0 for a negative number).
+// On its own it has no way to report a failed write: the sequences below do.
 int out(int a);
 
 // The sequences, each ending with the lines at 0. `origin` goes to the audit log

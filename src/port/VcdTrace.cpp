@@ -77,6 +77,21 @@ std::optional<PortError> VcdTrace::record(std::int64_t timeUs, std::uint8_t valu
     return std::nullopt;
 }
 
-void VcdTrace::emergencyZero(std::int64_t timeUs) noexcept { writeChange(notBeforeLast(timeUs), 0); }
+// Every variable to 0 under its own time stamp, whatever writeChange was doing when the
+// signal came: the file's last word is then 0 for certain.
+void VcdTrace::emergencyZero(std::int64_t timeUs) noexcept
+{
+    char text[64];
+    char* end = text;
+    *end++ = '#';
+    end = appendDecimal(end, notBeforeLast(timeUs));
+    *end++ = '\n';
+    for (char id : kId) {
+        *end++ = '0';
+        *end++ = id;
+        *end++ = '\n';
+    }
+    writeAll(text, static_cast<std::size_t>(end - text));
+}
 
 }  // namespace korvan

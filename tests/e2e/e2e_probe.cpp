@@ -3,9 +3,10 @@
 // reports on stdout every left-button press ("click X Y", in screen pixels) and every key
 // code it reads ("key N"). The key q ends it with status 0.
 //
-//   e2e_probe SCALE
+//   e2e_probe SCALE [fullscreen]
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "host/sdl/SdlHost.h"
 #include "platform/clock.h"
@@ -57,5 +58,6 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int scale = argc > 1 ? std::atoi(argv[1]) : 2;
-    return korvan::runSdl({"korvan e2e probe", scale, false}, probe);
+    const bool fullscreen = argc > 2 && std::string_view(argv[2]) == "fullscreen";
+    return korvan::runSdl({"korvan e2e probe", scale, fullscreen}, probe);
 }

@@ -65,6 +65,18 @@ TEST_F(ScreensTest, AFailedWriteIsReportedOnStderrAndSwitchesNothing)
     EXPECT_TRUE(switched().empty());
 }
 
+TEST_F(ScreensTest, SelectAllIgnoresTheTypedNumberAndSwitchesDevices0To19Off)
+{
+    const std::string script = std::string{kLogIn} + std::string{kToPanel} +
+                               "click 290 133\ntype 7\nkey enter\nclick 264 159\n"
+                               "click 370 125\nwait 300\nclick 268 172\nwait 5000\n" +
+                               kClosePanel;
+    EXPECT_EQ(run(script), 0);
+    std::vector<Switched> expected;
+    for (int device = 0; device < 20; ++device) expected.push_back({device, Command::Off});
+    EXPECT_EQ(switched(), expected);
+}
+
 // The script runs out while the twenty frames go out: the end is honoured only at the next
 // input poll, after the sequence, so every frame is whole and the lines end at 0.
 TEST_F(ScreensTest, AnEndRequestedDuringSelectAllWaitsForTheSequenceToFinish)

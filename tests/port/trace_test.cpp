@@ -84,7 +84,8 @@ TEST_F(TraceTest, BothTracesRecordEveryWriteAtItsTime)
               "#51010\n1%\n1&\n1-\n1.\n"
               "#52010\n0%\n0&\n0-\n0.\n"
               "#92010\n1%\n1'\n1-\n1/\n"
-              "#142010\n0%\n0'\n0-\n0/\n1%\n1-\n0%\n0-\n");
+              "#142010\n0%\n0'\n0-\n0/\n1%\n1-\n"
+              "#142010\n0%\n0&\n0'\n0(\n0)\n0*\n0+\n0,\n0-\n0.\n0/\n");  // the emergency zero: every bit
 }
 
 TEST_F(TraceTest, AnUnwritableTraceIsAnError)

@@ -26,10 +26,13 @@ std::variant<std::unique_ptr<SdlWindow>, std::string> SdlWindow::open(const Wind
     std::unique_ptr<SdlWindow> w(new SdlWindow);
     const int scale = options.scale > 0 ? options.scale : fittingScale();
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen)
+    SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale, kScreenHeight * scale};
+    if (options.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  kScreenWidth * scale, kScreenHeight * scale, flags);
+        // Made as large as the display, so it covers it even where no window manager obliges.
+        SDL_GetDisplayBounds(0, &place);
+    }
+    w->window_ = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
     if (!w->window_)
         return std::string("cannot open a window: ") + SDL_GetError();
     w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -79,7 +82,7 @@ int SdlWindow::frameIntervalMs() const
     const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
                        ? mode.refresh_rate
                        : kDefaultRefreshHz;
-    return std::max(1, 1000 / hz);
+    return (1000 + hz - 1) / hz;  // rounded up: never faster than the display
 }
 
 }  // namespace korvan
