@@ -136,6 +136,10 @@ int start(Display* display, const std::string& title, char** program)
         // Looked up every time: SDL may make the window again for the renderer it picks.
         const Window window = findTitled(display, DefaultRootWindow(display), title);
         const auto pixels = grab(display, window, 0, 0, 640, 480);
+        if (pixels.empty()) {
+            sleepMs(1);
+            continue;
+        }
         if (!content && std::any_of(pixels.begin(), pixels.end(), [](unsigned long p) { return p != 0; })) {
             content = true;
             std::printf("first_frame_ms=%.1f\n", monotonicMs() - t0);
