@@ -8,8 +8,8 @@
 # Each measurement is preceded by the machine's own clock gaps (port_clock_gaps_bench from
 # the same build), which bound what any sender can reach on it.
 set -eu
-korvan=${1:-build/release/src/korvan}
-gaps=$(dirname "$korvan")/../bench/port_clock_gaps_bench
+korvan=${1:-build/release/korvan}
+gaps=$(dirname "$korvan")/bench/port_clock_gaps_bench
 runs=${2:-3}
 LOAD_SECONDS=${LOAD_SECONDS:-60}
 work=$(mktemp -d)
@@ -37,7 +37,10 @@ measure() {
         offset=$((offset + 10000000))
         i=$((i + 1))
     done
-    "$korvan" decode --stats "$work/all.txt" | sed -n '/^pulse/,$p'
+    # The widths are those of the frames the receiver accepted: count the rejected ones too.
+    "$korvan" decode --stats "$work/all.txt" >"$work/decoded.txt" || true
+    echo "rejected pulses: $(grep -c ' rejected: ' "$work/decoded.txt" || true)"
+    sed -n '/^pulse/,$p' "$work/decoded.txt"
     rm -f "$work"/t*.txt
 }
 

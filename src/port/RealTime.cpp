@@ -17,9 +17,10 @@ std::mutex reportLock;
 std::string report;
 std::string memoryReport;
 
-// Locks what is mapped now, once per process. Not MCL_FUTURE: with a small RLIMIT_MEMLOCK
-// that would make later allocations fail. Not under AddressSanitizer, whose shadow memory
-// is far too large to lock.
+// Locks the pages the process has touched, once per process. MCL_ONFAULT: without it the
+// kernel would fault in every page mapped (whole thread stacks, a graphics driver's buffers).
+// Not MCL_FUTURE: with a small RLIMIT_MEMLOCK that would make later allocations fail. Not
+// under AddressSanitizer, whose shadow memory is far too large to lock.
 void lockMemoryOnce()
 {
     static std::once_flag once;
@@ -27,7 +28,7 @@ void lockMemoryOnce()
 #if defined(__SANITIZE_ADDRESS__)
         memoryReport = "memory not locked (sanitizer build)";
 #else
-        if (mlockall(MCL_CURRENT) == 0)
+        if (mlockall(MCL_CURRENT | MCL_ONFAULT) == 0)
             memoryReport = "memory locked";
         else
             memoryReport = std::string("memory not locked (") + std::strerror(errno) + ")";

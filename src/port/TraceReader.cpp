@@ -171,6 +171,8 @@ Result readVcd(std::string_view text)
                 return error("$enddefinitions without $end");
             break;
         }
+        if (word->front() != '$')
+            continue;  // not VCD, but some writers put a line of their own in the header
         auto body = words.upToEnd();
         if (!body)
             return error(std::string(*word) + " without $end");
@@ -186,8 +188,6 @@ Result readVcd(std::string_view text)
                 variables[std::string((*body)[2])].push_back(*variable);
                 roles.insert(variable->role);
             }
-        } else if (word->empty() || word->front() != '$') {
-            return error("unexpected \"" + std::string(*word) + "\" among the declarations");
         }
     }
     if (variables.empty())
@@ -277,7 +277,7 @@ std::variant<std::vector<TraceSample>, PortError> readTrace(std::string_view tex
     std::size_t start = 0;
     while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])))
         ++start;
-    if (start < text.size() && text[start] == '$')
+    if ((start < text.size() && text[start] == '$') || text.find("$enddefinitions") != std::string_view::npos)
         return readVcd(text);
     return PortError{"neither a korvan port trace nor a Value Change Dump"};
 }

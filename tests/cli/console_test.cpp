@@ -81,5 +81,27 @@ TEST_F(ConsoleCommandTest, HeadlessRunsTheProgramFromTheScript)
     EXPECT_TRUE(std::filesystem::exists(dir / "f.png"));
 }
 
+TEST_F(ConsoleCommandTest, TheSameScriptGivesTheSameFilesByteForByte)
+{
+    // Log in, let the main screen scroll a while, take pictures, and let the script run out.
+    writeBytes(dir / "login.script",
+               "wait 300\nclick 300 228\ntype korvan\nkey enter\nwait 1500\nmove 90 410\nwait 700\nsnap main.png\n"
+               "wait 300\n");
+    const std::string args = "--config korvan.toml --port sim --headless --script login.script --final-snap end.png";
+    std::string first[4];
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(korvan(args + " --trace t.trace --vcd t.vcd"), 124) << err();
+        const std::string files[4] = {readBytes(dir / "main.png"), readBytes(dir / "end.png"),
+                                      readBytes(dir / "t.trace"), readBytes(dir / "t.vcd")};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FALSE(files[i].empty()) << i;
+            if (run == 0)
+                first[i] = files[i];
+            else
+                EXPECT_EQ(files[i], first[i]) << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvan

@@ -33,6 +33,11 @@ TEST(TraceReader, ReadsTheVcdsOfEachShape)
     EXPECT_EQ(samples("$timescale 10ns $end\n$scope module x $end\n$var wire 8 ! data $end\n$upscope $end\n"
                       "$enddefinitions $end\n$dumpvars b0 ! $end\n#100\nb101 !\n#250\nb0 !\nb1 !\n"),
               (Samples{{0, 0}, {1, 5}, {2, 0}, {2, 1}}));
+    // As sigrok-cli 0.7 writes it back, with a line of its own before the header.
+    EXPECT_EQ(samples("META samplerate: 1000000\n$date today $end\n$timescale 1 us $end\n"
+                      "$var wire 1 ! data[0] $end\n$var wire 1 \" data[2] $end\n$enddefinitions $end\n"
+                      "#0 0! 0\" #3 1! 1\" #4 0!\n"),
+              (Samples{{0, 0}, {3, 5}, {4, 4}}));
     // Only single lines, as a logic analyser exports them.
     EXPECT_EQ(samples("$timescale 1 ms $end\n$var wire 1 a D0 $end\n$var wire 1 b D2 $end\n$enddefinitions $end\n"
                       "#0\n0a\n0b\n#1\n1a\n1b\n#3\n0a\n"),
@@ -70,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTrace{"UnknownTimescale", "$timescale 3 us $end $enddefinitions $end", "unknown timescale"},
                       BadTrace{"HugeTime", "$timescale 1 s $end $var wire 1 a d0 $end $enddefinitions $end #99999999999999",
                                "too large"},
-                      BadTrace{"StrayWord", "$var wire 1 a d0 $end $enddefinitions $end #0 hello", "unexpected"}),
+                      BadTrace{"StrayWord", "$var wire 1 a d0 $end $enddefinitions $end #0 hello", "unexpected"},
+                      BadTrace{"UnendedSection", "junk $enddefinitions $comment", "$enddefinitions without $end"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

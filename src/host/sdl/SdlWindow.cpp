@@ -82,7 +82,7 @@ int SdlWindow::frameIntervalMs() const
     const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
                        ? mode.refresh_rate
                        : kDefaultRefreshHz;
-    return std::max(1, 1000 / hz);
+    return (1000 + hz - 1) / hz;  // rounded up: never faster than the display
 }
 
 }  // namespace korvan

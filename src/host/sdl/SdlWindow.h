@@ -31,7 +31,7 @@ public:
     void present();
     // The picture into the window's texture.
     void upload();
-    // How often the display refreshes, in milliseconds per frame.
+    // The display's frame time in whole milliseconds, rounded up.
     int frameIntervalMs() const;
 
 private:
