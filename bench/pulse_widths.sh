@@ -37,7 +37,10 @@ measure() {
         offset=$((offset + 10000000))
         i=$((i + 1))
     done
-    "$korvan" decode --stats "$work/all.txt" | sed -n '/^pulse/,$p'
+    # The widths are those of the frames the receiver accepted: count the rejected ones too.
+    "$korvan" decode --stats "$work/all.txt" >"$work/decoded.txt" || true
+    echo "rejected pulses: $(grep -c ' rejected: ' "$work/decoded.txt" || true)"
+    sed -n '/^pulse/,$p' "$work/decoded.txt"
     rm -f "$work"/t*.txt
 }
 

@@ -1,5 +1,7 @@
 // libFuzzer target for what `korvan decode` does with a file: read it as a text trace or a
-// VCD, then run every sample through the receiver model. Build and run with fuzz/decode.sh.
+// VCD, then run every sample through the receiver model. fuzz/build.sh builds it; run it as
+//   build/fuzz/decode_fuzz -max_total_time=60 fuzz/corpus/decode
+// fuzz-sources: src/port/TraceReader.cpp src/port/Receiver.cpp
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -6,6 +6,7 @@
 #include "korvan/Screen.h"
 #include "korvan/deviceNumber.h"
 #include "korvan/protocol.h"
+#include "korvan/screenParts.h"
 #include "mouse.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -25,20 +26,6 @@ const char* const kSent = "Data Send Successfully";
 const char* const kAllOnSent = "Data send successfully";
 const char* const kNotSent = "Data Not Sent !";
 const char* const kInvalidDevice = "Invalid Device No !";
-
-void whiteText(int x, int y, const char* text)
-{
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-    setcolor(15);
-    outtextxy(x, y, text);
-}
-
-// The black work area behind the panel, up to `right` columns short of the screen's edge.
-void clearWorkArea(int right)
-{
-    setfillstyle(SOLID_FILL, 0);
-    bar(35, 29, getmaxx() - right, 250);
-}
 
 void reportFailure(const PortError& failure)
 {
@@ -91,14 +78,6 @@ Screen send(Command command, bool all, const TextField& field)
     return all ? switchAll(command) : switchOne(command, field.getText());
 }
 
-void place(Button& b, int x, int y, int width, int height)
-{
-    b.setSize(width, height);
-    b.setLocation(x, y);
-    b.setFontColor(8);
-    b.add();
-}
-
 }  // namespace
 
 Screen control()
@@ -116,9 +95,12 @@ Screen control()
     w.setBkColor(7);
     w.Showwindow();
 
-    place(on, 215, 110, 30, 30);
-    place(off, 355, 110, 30, 30);
-    place(grp, 210, 170, 180, 20);
+    placeButton(on, 215, 110, 30, 30);
+    on.add();
+    placeButton(off, 355, 110, 30, 30);
+    off.add();
+    placeButton(grp, 210, 170, 180, 20);
+    grp.add();
 
     CheckBox allcheck("Select all");
     allcheck.setLocation(260, 155);

@@ -10,6 +10,7 @@
 #include "korvan/GroupFile.h"
 #include "korvan/Screen.h"
 #include "korvan/protocol.h"
+#include "korvan/screenParts.h"
 #include "mouse.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -29,19 +30,6 @@ constexpr int kHintMs = 1000;
 constexpr int kEnter = 13;
 
 enum class Notice { NoName = 0, InvalidName = 1, NotSaved };
-
-void whiteText(int x, int y, const char* text)
-{
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-    setcolor(15);
-    outtextxy(x, y, text);
-}
-
-void clearWorkArea(int right)
-{
-    setfillstyle(SOLID_FILL, 0);
-    bar(35, 29, getmaxx() - right, 250);
-}
 
 // A notice that stays until a key is pressed; then a fresh group manager.
 Screen display(Notice notice)
@@ -190,13 +178,6 @@ void hint(Button& add, Button& rem)
     }
 }
 
-void place(Button& b, int x, int y, int width, int height)
-{
-    b.setFontColor(8);
-    b.setLocation(x, y);
-    b.setSize(width, height);
-}
-
 }  // namespace
 
 Screen group()
@@ -213,11 +194,11 @@ Screen group()
     Button back("<< BACK  ", 0, 15);
     Button add("+", 0, 15);
     Button rem("-", 0, 15);
-    place(on, 210, 110, 30, 30);
-    place(off, 360, 110, 30, 30);
-    place(back, 235, 160, 130, 20);
-    place(add, 210, 160, 20, 20);
-    place(rem, 370, 160, 20, 20);
+    placeButton(on, 210, 110, 30, 30);
+    placeButton(off, 360, 110, 30, 30);
+    placeButton(back, 235, 160, 130, 20);
+    placeButton(add, 210, 160, 20, 20);
+    placeButton(rem, 370, 160, 20, 20);
     TextField t(9);
     t.setLocation(255, 122);
 

@@ -1,6 +1,7 @@
 // The main screen: the banner, the scrolling slogan between two yellow rules, the
 // institution's name and town, the vertical contact line, and the three buttons.
 #include "korvan/Screen.h"
+#include "korvan/screenParts.h"
 #include "korvan/startup.h"
 #include "korvan/texts.h"
 #include "mouse.h"
@@ -16,13 +17,6 @@ namespace korvan {
 namespace {
 
 constexpr int kSloganRow = 205;
-
-void place(Button& b, int x, int y, int width)
-{
-    b.setLocation(x, y);
-    b.setSize(width, 20);
-    b.setFontColor(8);
-}
 
 void drawPanel(const ProgramConfig& texts)
 {
@@ -77,9 +71,9 @@ Screen screen()
     cleardevice();
     w.creat("Tessaline", 0, 4, 0, 0, 15);
     w.setBkColor(7);
-    place(ctrl, 50, 400, 130);
-    place(help, 250, 400, 120);
-    place(log, 450, 400, 120);
+    placeButton(ctrl, 50, 400, 130, 20);
+    placeButton(help, 250, 400, 120, 20);
+    placeButton(log, 450, 400, 120, 20);
 
     w.Showwindow();
     ctrl.add();

@@ -24,8 +24,8 @@ constexpr std::int64_t kCommandUs = 50000;
 
 // Holds at least this long sleep until kSpinTailUs before their end and spin the rest: a
 // sleep may wake a few milliseconds late, a spin does not.
-constexpr std::int64_t kSleepAboveUs = 10000;
-constexpr std::int64_t kSpinTailUs = 5000;
+constexpr std::int64_t kSleepAboveUs = 20000;
+constexpr std::int64_t kSpinTailUs = 10000;
 // On the real clock the sender spins on the clock itself: the platform's precise wait
 // sleeps through most of a 1 ms step and, on a busy machine, wakes too late now and then.
 // A thread that spins too long meets the real-time throttling (port/RealTime.h), so within

@@ -22,11 +22,13 @@ constexpr std::int64_t kNsPerS = 1'000'000'000;
 // A precise wait sleeps only while the deadline is further away than this, then spins.
 constexpr std::int64_t kSpinWindowUs = 300;
 // A delay that starts within this time after the previous delay woke up is shortened by the
-// previous delay's lateness (at most kMaxCatchUpUs), so an idle loop of delay(1) keeps a
-// 1 ms period although every wake-up comes a little late. The virtual clock is never late,
-// so there every delay lasts exactly its milliseconds.
+// lateness of the delays before it (by at most kMaxCatchUpUs; the rest is owed to the delays
+// that follow, up to kMaxOwedUs in all), so an idle loop of delay(1) keeps a 1 ms period
+// although every wake-up comes a little late and some come milliseconds late. The virtual
+// clock is never late, so there every delay lasts exactly its milliseconds.
 constexpr std::int64_t kAnchorWindowUs = 1000;
 constexpr std::int64_t kMaxCatchUpUs = 500;
+constexpr std::int64_t kMaxOwedUs = 20'000;
 
 std::int64_t monotonicNs() {
     timespec ts{};
@@ -62,7 +64,7 @@ std::atomic<Clock*> current{nullptr};
 struct LastDelay {
     bool valid = false;
     std::int64_t wokeUs = 0;
-    std::int64_t lateUs = 0;
+    std::int64_t owedUs = 0;  // lateness not yet made up
 };
 LastDelay lastDelay;
 
@@ -111,11 +113,13 @@ void delay(int ms) {
     Clock& c = clock();
     const std::int64_t now = c.nowUs();
     std::int64_t deadline = now + static_cast<std::int64_t>(ms) * 1000;
-    if (lastDelay.valid && now - lastDelay.wokeUs < kAnchorWindowUs)
-        deadline -= std::min(lastDelay.lateUs, kMaxCatchUpUs);
+    const std::int64_t owed = lastDelay.valid && now - lastDelay.wokeUs < kAnchorWindowUs ? lastDelay.owedUs : 0;
+    const std::int64_t madeUp = std::min(owed, kMaxCatchUpUs);
+    deadline -= madeUp;
     c.sleepUntilUs(deadline);
     const std::int64_t woke = c.nowUs();
-    lastDelay = {true, woke, std::max<std::int64_t>(0, woke - deadline)};
+    const std::int64_t late = std::max<std::int64_t>(0, woke - deadline);
+    lastDelay = {true, woke, std::min(kMaxOwedUs, owed - madeUp + late)};
 }
 
 std::int64_t nowUs() { return clock().nowUs(); }

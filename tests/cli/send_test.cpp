@@ -180,8 +180,8 @@ TEST_F(SendTest, SigtermInAPulseLeavesTheLinesAtZero)
     ASSERT_GE(child, 0);
     if (child == 0) {
         setenv("XDG_STATE_HOME", path("state").c_str(), 1);
-        execl(KORVAN_BINARY, KORVAN_BINARY, "send", "all", "on", "--port", "none", "--trace", trace.c_str(),
-              static_cast<char*>(nullptr));
+        execl(KORVAN_BINARY, KORVAN_BINARY, "send", "all", "on", "--port", "none", "--trace", trace.c_str(), "--vcd",
+              path("t.vcd").c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     // Wait until some frames are out and a 50 ms pulse (start or command) is on the lines.
@@ -208,6 +208,10 @@ TEST_F(SendTest, SigtermInAPulseLeavesTheLinesAtZero)
     EXPECT_EQ(last.substr(last.find(' ')), " 0\n") << last;
     const Outcome decode = korvan("decode t.txt");
     EXPECT_EQ(decode.status, 1) << "the cut frame is malformed";
+    const std::string vcd = read(path("t.vcd"));
+    EXPECT_EQ(vcd.substr(vcd.rfind('#')).substr(vcd.substr(vcd.rfind('#')).find('\n') + 1),
+              "0%\n0&\n0'\n0(\n0)\n0*\n0+\n0,\n0-\n0.\n0/\n")
+        << "the VCD ends with every line at 0";
 }
 
 }  // namespace

@@ -67,6 +67,30 @@ TEST(DelayTest, AnIdleLoopKeepsItsPeriodDespiteLateWakeUps) {
     setClock(nullptr);
 }
 
+// Sleeps that wake a little late, and now and then milliseconds late, as a busy virtual
+// machine's do.
+class SometimesVeryLateClock final : public Clock {
+public:
+    std::int64_t nowUs() override { return now_; }
+    void sleepUntilUs(std::int64_t deadline) override { now_ = std::max(now_, deadline + (++sleeps_ % 50 ? 60 : 3000)); }
+    void preciseUntilUs(std::int64_t deadline) override { now_ = std::max(now_, deadline); }
+
+private:
+    std::int64_t now_ = 0;
+    int sleeps_ = 0;
+};
+
+TEST(DelayTest, AnIdleLoopMakesUpForWakeUpsMillisecondsLate) {
+    SometimesVeryLateClock late;
+    setClock(&late);
+    delay(1);
+    const std::int64_t start = late.nowUs();
+    for (int i = 0; i < 1000; ++i) delay(1);
+    // Twenty wake-ups came 3 ms late; all of it is made up but what the last one owes.
+    EXPECT_LE(late.nowUs() - start, 1000 * 1000 + 3000);
+    setClock(nullptr);
+}
+
 TEST(DelayTest, AWaitAfterAPauseIsNotShortened) {
     LateClock late(300);
     setClock(&late);

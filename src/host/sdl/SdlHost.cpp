@@ -67,6 +67,11 @@ public:
     SdlVideo()
     {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // A 640 x 480 picture scaled by whole numbers needs no GPU: the software renderer
+        // starts faster and, where the GL is itself emulated (Xvfb, llvmpipe), costs a
+        // fraction of the CPU. SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION override.
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         ok_ = SDL_Init(SDL_INIT_VIDEO) == 0;
         if (ok_ && !SDL_getenv("SDL_VIDEODRIVER")) {
             const std::string_view driver = SDL_GetCurrentVideoDriver();
