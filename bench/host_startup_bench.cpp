@@ -59,8 +59,8 @@ int main()
         SdlWindow& window = *std::get<std::unique_ptr<SdlWindow>>(opened);
         std::printf("window, renderer, texture     %7.1f ms\n", msSince(t));
         {
-            SdlSpeaker speaker;
-            std::printf("speaker (audio device)        %7.1f ms\n", msSince(t));
+            SdlSpeaker speaker([] {});
+            std::printf("speaker (no device until a tone) %4.1f ms\n", msSince(t));
             window.present();
             std::printf("first presentation (black)    %7.1f ms\n", msSince(t));
 

@@ -13,6 +13,7 @@ constexpr int kNoEnd = -1;
 
 std::atomic<std::uint64_t> generation{0};
 std::atomic<int> pendingEnd{kNoEnd};
+std::function<void()> frameObserver;
 
 void drawPointer(std::span<std::uint8_t> rgb, const PointerState& p) {
     for (int row = 0; row < kPointerHeight; ++row) {
@@ -40,7 +41,12 @@ std::mutex& machineLock() {
 
 std::uint64_t frameGeneration() { return generation.load(std::memory_order_acquire); }
 
-void markFrameChanged() { generation.fetch_add(1, std::memory_order_acq_rel); }
+void markFrameChanged() {
+    generation.fetch_add(1, std::memory_order_seq_cst);
+    if (frameObserver) frameObserver();
+}
+
+void setFrameObserver(std::function<void()> observer) { frameObserver = std::move(observer); }
 
 void takePicture(std::span<std::uint8_t> rgb, bool withPointer) {
     assert(rgb.size() >= static_cast<std::size_t>(kScreenWidth * kScreenHeight * 3));

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -26,6 +27,9 @@ std::mutex& machineLock();
 // Incremented by every change of what the screen shows (pixels, palette, pointer).
 std::uint64_t frameGeneration();
 void markFrameChanged();
+// Host side: called (on whichever thread drew) after every change, so a host can sleep until
+// there is something to show. Set it before the program runs and clear it after.
+void setFrameObserver(std::function<void()> observer);
 
 // The picture as the operator sees it: 640 x 480 packed RGB, the pointer on top when
 // visible and withPointer is set.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -17,7 +18,7 @@ namespace {
 
 using SdlSpeakerTest = HostTest;
 
-// SDL's disk audio driver writes what it plays to a file: signed 16-bit samples, one channel.
+// The device opens at the first tone. SDL's disk audio driver writes what it plays to a file: signed 16-bit samples, one channel.
 TEST_F(SdlSpeakerTest, PlaysTheToneAsASquareWaveAndSilenceWithout)
 {
     const auto out = file("speaker.raw");
@@ -25,12 +26,17 @@ TEST_F(SdlSpeakerTest, PlaysTheToneAsASquareWaveAndSilenceWithout)
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
     int rate = 0;
     {
-        SdlSpeaker speaker;
+        bool woken = false;
+        SdlSpeaker speaker([&woken] { woken = true; });
+        speaker.openIfWanted();
+        EXPECT_FALSE(woken) << "no device is opened while nothing sounds";
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        sound(1000);
+        ASSERT_TRUE(woken) << "the first tone asks for the device";
+        speaker.openIfWanted();
         SDL_AudioSpec spec{};
         ASSERT_EQ(SDL_GetAudioDeviceSpec(0, 0, &spec), 0) << SDL_GetError();
         rate = spec.freq > 0 ? spec.freq : 48000;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        sound(1000);
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         nosound();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -44,15 +50,14 @@ TEST_F(SdlSpeakerTest, PlaysTheToneAsASquareWaveAndSilenceWithout)
         samples.push_back(s);
     ASSERT_GT(samples.size(), static_cast<std::size_t>(rate / 2));
 
-    // Where the tone sounds, its sign changes twice a period; before and after, all is 0.
-    std::size_t first = 0, last = 0;
+    // Where the tone sounds, its sign changes twice a period; after it, all is 0.
+    std::size_t first = samples.size(), last = 0;
     for (std::size_t i = 0; i < samples.size(); ++i)
         if (samples[i] != 0) {
-            if (first == 0)
-                first = i;
+            first = std::min(first, i);
             last = i;
         }
-    ASSERT_GT(first, 0u);
+    ASSERT_LT(first, samples.size());
     ASSERT_LT(last + 1, samples.size());
     int changes = 0;
     for (std::size_t i = first + 1; i <= last; ++i)

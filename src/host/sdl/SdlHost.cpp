@@ -108,9 +108,23 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
     SdlWindow& window = *std::get<std::unique_ptr<SdlWindow>>(opened);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
-    SdlSpeaker speaker;
-
-    const Uint32 programEnded = SDL_RegisterEvents(1);
+    const Uint32 programEnded = SDL_RegisterEvents(3);
+    const Uint32 frameChanged = programEnded + 1;
+    const Uint32 toneWanted = programEnded + 2;
+    SdlSpeaker speaker([toneWanted] {
+        SDL_Event wake{};
+        wake.type = toneWanted;
+        SDL_PushEvent(&wake);
+    });
+    // The program's drawing wakes this thread, once until the next presentation, so nothing
+    // polls while the screen stands still.
+    std::atomic<bool> wakePosted{false};
+    setFrameObserver([&wakePosted, frameChanged] {
+        if (wakePosted.exchange(true)) return;
+        SDL_Event wake{};
+        wake.type = frameChanged;
+        SDL_PushEvent(&wake);
+    });
     std::atomic<bool> ended{false};
     int status = 0;
     std::thread worker([&] {
@@ -134,26 +148,30 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         const Uint64 now = SDL_GetTicks64();
         const Uint64 sincePresent = now - lastPresent;
         const bool changed = frameGeneration() != shown;
-        Uint64 timeout = !changed ? interval : sincePresent >= interval ? 0 : interval - sincePresent;
+        constexpr Uint64 kForever = ~Uint64{0};
+        Uint64 timeout = !changed ? kForever : sincePresent >= interval ? 0 : interval - sincePresent;
         if (auto due = buttons.nextDueMs())
             timeout = std::min(timeout, *due > now ? *due - now : 0);
         bool redraw = false;
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(timeout))) {
+        if (SDL_WaitEventTimeout(&event, timeout == kForever ? -1 : static_cast<int>(timeout))) {
             handle(event, buttons, redraw);
             while (SDL_PollEvent(&event))
                 handle(event, buttons, redraw);
         }
+        speaker.openIfWanted();
         buttons.applyDue(SDL_GetTicks64());
         if (redraw)
             shown = frameGeneration() - 1;
         if (frameGeneration() != shown && SDL_GetTicks64() - lastPresent >= interval) {
+            wakePosted = false;  // what is drawn from here on wakes this thread again
             shown = frameGeneration();
             window.present();
             lastPresent = SDL_GetTicks64();
         }
     }
     worker.join();
+    setFrameObserver({});
     return status;
 }
 

@@ -14,8 +14,21 @@ constexpr Sint16 kAmplitude = 6000;
 
 }  // namespace
 
-SdlSpeaker::SdlSpeaker()
+SdlSpeaker::SdlSpeaker(std::function<void()> wake) : wake_(std::move(wake))
 {
+    hz_ = speakerTone();
+    setSpeakerObserver([this](std::int64_t, int hz) {
+        hz_ = hz;
+        if (hz > 0 && !wanted_.exchange(true)) wake_();
+    });
+    if (hz_ > 0 && !wanted_.exchange(true)) wake_();
+}
+
+void SdlSpeaker::openIfWanted()
+{
+    if (!wanted_ || tried_)
+        return;
+    tried_ = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "korvan: no sound device (%s); the speaker stays silent\n", SDL_GetError());
         return;
@@ -35,16 +48,14 @@ SdlSpeaker::SdlSpeaker()
         return;
     }
     sampleRate_ = got.freq;
-    hz_ = speakerTone();
-    setSpeakerObserver([this](std::int64_t, int hz) { hz_ = hz; });
     SDL_PauseAudioDevice(device_, 0);
 }
 
 SdlSpeaker::~SdlSpeaker()
 {
+    setSpeakerObserver({});
     if (device_ == 0)
         return;
-    setSpeakerObserver({});
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
