@@ -56,6 +56,9 @@ void installSignalSafety(SignalHook outsideSequence)
     action.sa_flags = SA_RESTART;
     for (int signo : kEndingSignals)
         sigaction(signo, &action, nullptr);
+    // A trace written into a pipe whose reader has gone must not kill the program between a
+    // port write and the next: the write fails with EPIPE and is reported like any other.
+    std::signal(SIGPIPE, SIG_IGN);
 
     static std::once_flag fatalOnce;
     std::call_once(fatalOnce, [] {
