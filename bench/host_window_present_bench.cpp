@@ -1,8 +1,8 @@
 // One frame presented in a real window on the display in DISPLAY, as the window host does
-// it (picture, texture upload, copy, present), with whichever renderer SDL picks under the
-// environment's hints. bench/run runs it in its Xvfb twice: as SDL chooses (OpenGL, on a
-// machine without a GPU llvmpipe), and with SDL_RENDER_DRIVER=software and
-// SDL_FRAMEBUFFER_ACCELERATION=0 (SDL's own renderer into a shared-memory X image).
+// it (picture, texture upload, copy, present), with the renderer the window host asks for
+// (SDL's software renderer drawing into a shared-memory X image) unless SDL_RENDER_DRIVER
+// and SDL_FRAMEBUFFER_ACCELERATION say otherwise. bench/run runs it in its Xvfb twice: so,
+// and with SDL_RENDER_DRIVER=opengl (on a machine without a GPU, llvmpipe).
 // host_present_bench measures the same on SDL's offscreen driver, which needs no display.
 //
 //   DISPLAY=:99 build/release/bench/host_window_present_bench
@@ -31,6 +31,8 @@ void BM_PresentOnDisplay(benchmark::State& state)
         state.SkipWithError("no DISPLAY");
         return;
     }
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);  // as runSdl does
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError(SDL_GetError());
         return;
@@ -44,8 +46,7 @@ void BM_PresentOnDisplay(benchmark::State& state)
             window.present();  // the first frame sets the renderer up
             for (auto _ : state)
                 window.present();
-            const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-            state.SetLabel(driver ? driver : "SDL's choice");
+            state.SetLabel(SDL_GetHint(SDL_HINT_RENDER_DRIVER));
         }
     }
     SDL_Quit();
