@@ -1,5 +1,6 @@
 // libFuzzer target for the headless script parser: any bytes must parse to steps or to one
-// error naming a line of the input, never crash or read out of bounds. Built by fuzz/build.sh.
+// error naming a line of the input, never crash or read out of bounds. Built by fuzz/build.sh:
+//   build/fuzz/script_fuzz -max_total_time=60
 // fuzz-sources: src/host/headless/Script.cpp
 #include <cstddef>
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "korvan/Settings.h"
 #include "korvan/signals.h"
 #include "korvan/startup.h"
+#include "port/openPort.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/pointer.h"
@@ -56,6 +57,11 @@ int runConsole(const ConsoleOptions& options)
         return kBadUsageStatus;
     }
     const Settings& settings = *loaded.settings;
+    if (options.port.port.empty() && !isPortSpec(settings.port)) {
+        std::fprintf(stderr, "korvan: %s: port: unknown port backend \"%s\" (auto, sim, none or ieee1284:NAME)\n",
+                     settingsPath.c_str(), settings.port.c_str());
+        return kBadUsageStatus;
+    }
 
     LoadedScript script;
     if (options.headless) {

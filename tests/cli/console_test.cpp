@@ -69,6 +69,10 @@ TEST_F(ConsoleCommandTest, UnreadableSettingsAreStatus2NamingTheFile)
     writeBytes(dir / "broken.toml", "password_hash = [\n");
     EXPECT_EQ(korvan("--config broken.toml --headless --script idle.script"), 2);
     EXPECT_NE(err().find("broken.toml"), std::string::npos) << err();
+    writeBytes(dir / "lpt.toml", std::string(kSettings) + "port = 'lpt1'\n");
+    EXPECT_EQ(korvan("--config lpt.toml --headless --script idle.script"), 2);
+    EXPECT_NE(err().find("lpt.toml: port: unknown port backend \"lpt1\""), std::string::npos) << err();
+    EXPECT_EQ(korvan("--config lpt.toml --port none --headless --script idle.script"), 124) << err();
 }
 
 TEST_F(ConsoleCommandTest, HeadlessRunsTheProgramFromTheScript)

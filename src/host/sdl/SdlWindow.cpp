@@ -11,8 +11,7 @@ namespace {
 
 constexpr int kDefaultRefreshHz = 60;
 
-}  // namespace
-
+// The largest whole scale at which 640 x 480 fits the usable part of the first display.
 int fittingScale()
 {
     SDL_Rect usable{};
@@ -20,6 +19,8 @@ int fittingScale()
         return 1;
     return std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
 }
+
+}  // namespace
 
 std::variant<std::unique_ptr<SdlWindow>, std::string> SdlWindow::open(const WindowOptions& options)
 {

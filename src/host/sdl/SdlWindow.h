@@ -43,7 +43,4 @@ private:
     std::vector<std::uint8_t> rgb_;
 };
 
-// The largest whole scale at which 640 x 480 fits the usable part of the first display.
-int fittingScale();
-
 }  // namespace korvan
