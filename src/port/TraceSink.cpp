@@ -2,31 +2,66 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvan {
 
-TraceSink::TraceSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+namespace {
+
+bool isRegular(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+TraceSink::TraceSink(int fd, std::string path) : fd_(fd), path_(std::move(path)), regular_(isRegular(fd)) {}
 
 TraceSink::~TraceSink() { ::close(fd_); }
 
 bool TraceSink::writeAll(const char* data, std::size_t size) noexcept
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
+    if (failedErrno_.load(std::memory_order_relaxed) != 0)
+        return false;
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd_, data + written, size - written);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready{fd_, POLLOUT, 0};
+            if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
+                continue;
+        }
+        if (n <= 0) {
+            const int why = n == 0 ? EIO : errno;
+            cutBack(written);
+            failedErrno_.store(why, std::memory_order_relaxed);
             return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        }
+        written += static_cast<std::size_t>(n);
     }
     return true;
 }
 
+void TraceSink::cutBack(std::size_t written) noexcept
+{
+    if (written == 0 || !regular_)
+        return;
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end < 0)
+        return;
+    const off_t wholeEnd = end - static_cast<off_t>(written);
+    if (::ftruncate(fd_, wholeEnd) == 0)
+        ::lseek(fd_, wholeEnd, SEEK_SET);
+}
+
 std::optional<PortError> TraceSink::failure() const
 {
-    return PortError{"cannot write the trace " + path_ + ": " + std::strerror(errno)};
+    return PortError{"cannot write the trace " + path_ + ": " + std::strerror(failedErrno_.load(std::memory_order_relaxed))};
 }
 
 std::int64_t TraceSink::notBeforeLast(std::int64_t timeUs) noexcept

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/clock.h"
 #include "port/NullPort.h"
@@ -95,6 +101,58 @@ TEST_F(TraceTest, AnUnwritableTraceIsAnError)
         auto opened = TextTrace::create(file);
         ASSERT_TRUE(std::holds_alternative<PortError>(opened)) << file;
         EXPECT_NE(std::get<PortError>(opened).message.find(why), std::string::npos) << file;
+    }
+}
+
+// A file that cannot grow any more (a full disk, here a file size limit in a child process)
+// keeps only whole records: the one cut part-way is taken back, and nothing follows it.
+TEST_F(TraceTest, ARecordThatCannotBeWrittenWholeIsTakenBack)
+{
+    const auto records = [](TraceSink& trace, const std::function<void()>& afterEach) {
+        std::optional<PortError> error;
+        for (std::int64_t t = 0; !error && t < 100000; t += 1000) {
+            error = trace.record(t, static_cast<std::uint8_t>(t / 1000 % 7));
+            afterEach();
+        }
+        return error;
+    };
+    struct Case {
+        const char* name;
+        std::unique_ptr<TraceSink> (*open)(const std::string&);
+    };
+    for (const Case& c : {Case{"text", &TraceTest::open<TextTrace>}, Case{"vcd", &TraceTest::open<VcdTrace>}}) {
+        // Where each record ends, without a limit.
+        const std::string whole = path("whole");
+        std::set<std::uintmax_t> recordEnds;
+        {
+            std::unique_ptr<TraceSink> trace = c.open(whole);
+            records(*trace, [&] { recordEnds.insert(std::filesystem::file_size(whole)); });
+        }
+        const std::string file = path(c.name);
+        const std::string why = path("why.txt");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{700, 700};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::unique_ptr<TraceSink> trace = c.open(file);
+            const std::optional<PortError> error = records(*trace, [] {});
+            const bool refusesLater = trace->record(200000, 1).has_value();
+            trace->emergencyZero(300000);
+            std::ofstream(why) << (error ? error->message : "no error");
+            _exit(refusesLater ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": a later record was written";
+        EXPECT_NE(read(why).find("cannot write the trace " + file + ": File too large"), std::string::npos)
+            << read(why);
+        const std::string text = read(file);
+        EXPECT_GT(text.size(), 500u) << c.name;
+        EXPECT_EQ(text, read(whole).substr(0, text.size())) << c.name;
+        EXPECT_TRUE(recordEnds.count(text.size())) << c.name << ": cut inside a record: ..."
+                                                   << text.substr(text.size() - 20);
     }
 }
 
