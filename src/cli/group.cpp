@@ -56,11 +56,14 @@ int switchGroup(GroupFile& group, const GroupOptions& options)
         devices.push_back(static_cast<std::int16_t>(n));
     group.close();
 
-    const SettingsResult settings =
-        loadSettings(options.config.empty() ? defaultSettingsPath() : std::filesystem::path(options.config));
+    PortOptions port = options.port;
+    port.settingsFile = options.config.empty() ? defaultSettingsPath() : std::filesystem::path(options.config);
+    const SettingsResult settings = loadSettings(port.settingsFile);
     if (!settings)
         return fail(2, settings.error);
-    auto opened = PortSession::open(options.port, settings.settings->port);
+    if (auto error = portUsageError(port, settings.settings->port))
+        return fail(2, *error);
+    auto opened = PortSession::open(port, settings.settings->port);
     if (auto* error = std::get_if<PortError>(&opened))
         return fail(3, error->message);
     const auto session = std::move(std::get<std::unique_ptr<PortSession>>(opened));

@@ -1,8 +1,10 @@
 #include "cli/port_options.h"
 
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
+#include "cli/trace_outputs.h"
 #include "korvan/protocol.h"
 #include "korvan/signals.h"
 #include "port/TextTrace.h"
@@ -34,7 +36,7 @@ std::optional<std::string> portUsageError(const PortOptions& options, const std:
     const std::string& spec = options.port.empty() ? configuredPort : options.port;
     if (options.virtualClock && spec != "sim" && spec != "none")
         return "--virtual-clock only goes with --port sim or --port none, not " + spec;
-    return std::nullopt;
+    return traceOutputsError(options);
 }
 
 PortSession::PortSession(std::unique_ptr<ParallelPort> port) : port_(std::move(port)) {}
@@ -60,18 +62,27 @@ std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const Po
         std::fprintf(stderr, "korvan: %s\n", backend.warning.c_str());
 
     std::vector<std::unique_ptr<TraceSink>> traces;
-    auto add = [&traces](auto created) -> std::optional<PortError> {
+    std::vector<KeptFile> kept = keptFiles(options);
+    auto add = [&traces, &kept](auto created, const std::string& path) -> std::optional<PortError> {
         if (auto* error = std::get_if<PortError>(&created))
             return *error;
         traces.push_back(std::move(std::get<0>(created)));
+        if (const auto file = traces.back()->file())
+            kept.push_back({*file, "the trace " + traceFileName(path)});
         return std::nullopt;
     };
     if (!options.trace.empty())
-        if (auto error = add(TextTrace::create(options.trace)))
+        if (auto error = add(TextTrace::create(options.trace, kept), options.trace))
             return *error;
     if (!options.vcd.empty())
-        if (auto error = add(VcdTrace::create(options.vcd)))
+        if (auto error = add(VcdTrace::create(options.vcd, kept), options.vcd))
             return *error;
+    // Standard output is the trace's alone: whatever else would be printed there goes to
+    // standard error, so the trace can be piped into korvan decode or a viewer.
+    if (options.trace == kStandardOutput || options.vcd == kStandardOutput) {
+        std::fflush(stdout);
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
 
     if (options.verbose) {
         std::fprintf(stderr, "korvan: port %s\n", backend.port->name().c_str());

@@ -57,17 +57,20 @@ int send(const SendArguments& args)
         std::fprintf(stderr, "korvan send: \"%s\" is not a command: give on or off\n", args.command.c_str());
         return 2;
     }
-    const SettingsResult settings = loadSettings(args.config.empty() ? defaultSettingsPath() : std::filesystem::path(args.config));
+    const std::filesystem::path settingsFile = args.config.empty() ? defaultSettingsPath() : std::filesystem::path(args.config);
+    const SettingsResult settings = loadSettings(settingsFile);
     if (!settings) {
         std::fprintf(stderr, "korvan send: %s\n", settings.error.c_str());
         return 2;
     }
 
-    if (auto error = portUsageError(args.port, settings.settings->port)) {
+    PortOptions port = args.port;
+    port.settingsFile = settingsFile;
+    if (auto error = portUsageError(port, settings.settings->port)) {
         std::fprintf(stderr, "korvan send: %s\n", error->c_str());
         return 2;
     }
-    auto opened = PortSession::open(args.port, settings.settings->port);
+    auto opened = PortSession::open(port, settings.settings->port);
     if (auto* error = std::get_if<PortError>(&opened)) {
         std::fprintf(stderr, "korvan send: %s\n", error->message.c_str());
         return 3;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "port/ParallelPort.h"
+#include "port/TraceFile.h"
 
 namespace korvan {
 
@@ -26,6 +27,9 @@ public:
     // The last record, written from a signal handler: the lines went to 0 at timeUs (or at
     // the last record's time, if that is later). Async-signal-safe.
     virtual void emergencyZero(std::int64_t timeUs) noexcept = 0;
+
+    // The file the trace goes to.
+    std::optional<FileId> file() const { return fileIdOf(fd_); }
 
 protected:
     TraceSink(int fd, std::string path);

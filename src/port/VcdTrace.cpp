@@ -1,9 +1,6 @@
 #include "port/VcdTrace.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace korvan {
 
@@ -33,12 +30,13 @@ constexpr const char* kHeader =
 
 }  // namespace
 
-std::variant<std::unique_ptr<VcdTrace>, PortError> VcdTrace::create(const std::string& path)
+std::variant<std::unique_ptr<VcdTrace>, PortError> VcdTrace::create(const std::string& path,
+                                                                    const std::vector<KeptFile>& kept)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return PortError{"cannot create the trace " + path + ": " + std::strerror(errno)};
-    std::unique_ptr<VcdTrace> trace(new VcdTrace(fd, path));
+    auto opened = openTraceFile(path, kept);
+    if (auto* error = std::get_if<PortError>(&opened))
+        return *error;
+    std::unique_ptr<VcdTrace> trace(new VcdTrace(std::get<OpenedTraceFile>(opened).fd, traceFileName(path)));
     if (!trace->writeAll(kHeader, std::strlen(kHeader)))
         return *trace->failure();
     return trace;

@@ -10,13 +10,16 @@
 #include <memory>
 #include <variant>
 
+#include "port/TraceFile.h"
 #include "port/TraceSink.h"
 
 namespace korvan {
 
 class VcdTrace final : public TraceSink {
 public:
-    static std::variant<std::unique_ptr<VcdTrace>, PortError> create(const std::string& path);
+    // The trace at path ("-": standard output), refused when that is one of the kept files.
+    static std::variant<std::unique_ptr<VcdTrace>, PortError> create(const std::string& path,
+                                                                 const std::vector<KeptFile>& kept = {});
 
     std::optional<PortError> record(std::int64_t timeUs, std::uint8_t value) override;
     void emergencyZero(std::int64_t timeUs) noexcept override;
