@@ -1,10 +1,14 @@
 #include "port/TraceSink.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/clock.h"
 
 namespace korvan {
 
@@ -87,6 +91,20 @@ char* appendDecimal(char* out, std::int64_t value) noexcept
     while (n > 0)
         *out++ = digits[--n];
     return out;
+}
+
+std::string wallClockAtTimeZero()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t us = std::int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000 - clock().nowUs();
+    const std::time_t seconds = static_cast<std::time_t>(us / 1000000);
+    std::tm utc {};
+    ::gmtime_r(&seconds, &utc);
+    char text[40];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(text + n, sizeof text - n, ".%06dZ", static_cast<int>(us % 1000000));
+    return text;
 }
 
 }  // namespace korvan

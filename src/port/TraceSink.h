@@ -55,4 +55,8 @@ private:
 // Writes value in decimal at out and returns the end. Async-signal-safe.
 char* appendDecimal(char* out, std::int64_t value) noexcept;
 
+// The wall clock (UTC) at time 0 of the clock in use, as the traces' headers give it:
+// "2026-12-22T06:27:49.123456Z".
+std::string wallClockAtTimeZero();
+
 }  // namespace korvan

@@ -122,5 +122,20 @@ TEST_F(DecodeTest, ATraceCutShortOrDamagedIsDecodedUpToTheDamageWithStatus1)
     }
 }
 
+// A VCD that sigrok has read and written again decodes to the same commands at the same
+// times (sigrok counts from the first time stamp, which the virtual clock puts at 0): its
+// header lines, its one line per time stamp and its own names are read.
+TEST_F(DecodeTest, ReadsTheVcdSigrokWritesBack)
+{
+    if (std::system("command -v sigrok-cli >/dev/null") != 0)
+        GTEST_SKIP() << "sigrok-cli is not installed";
+    ASSERT_EQ(korvan("send 12 on --port none --virtual-clock --vcd t.vcd").status, 0);
+    const Outcome sigrok = shell("sigrok-cli -I vcd -i t.vcd -O vcd -o back.vcd");
+    ASSERT_EQ(sigrok.status, 0) << sigrok.err;
+    const Outcome back = korvan("decode back.vcd");
+    EXPECT_EQ(back.status, 0) << back.err << back.out;
+    EXPECT_EQ(back.out, "0.000000 device 12 on\n");
+}
+
 }  // namespace
 }  // namespace korvan

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <regex>
 #include <thread>
 
 #include "run_fixture.h"
@@ -136,7 +137,8 @@ TEST_F(SendTest, SigrokReadsTheVcdWithTheSameValueChanges)
     const Outcome sigrok = shell("sigrok-cli -I vcd -i t.vcd -O csv");
     ASSERT_EQ(sigrok.status, 0) << sigrok.err;
 
-    // sigrok gives one row a microsecond from the first time stamp on: data[0..7], d0, d1, d2.
+    // sigrok gives one row a microsecond from the first time stamp on, the channels in the
+    // order of declaration: data[7..0], d0, d1, d2.
     std::vector<std::pair<int, std::int64_t>> fromSigrok;  // value, microseconds held
     std::istringstream rows(sigrok.out);
     for (std::string row; std::getline(rows, row);) {
@@ -144,7 +146,7 @@ TEST_F(SendTest, SigrokReadsTheVcdWithTheSameValueChanges)
             continue;
         int value = 0;
         for (int bit = 0; bit < 8; ++bit)
-            value |= (row[static_cast<std::size_t>(2 * bit)] - '0') << bit;
+            value |= (row[static_cast<std::size_t>(2 * (7 - bit))] - '0') << bit;
         const int lines = (row[16] - '0') | (row[18] - '0') << 1 | (row[20] - '0') << 2;
         ASSERT_EQ(lines, value & 7) << row;
         if (fromSigrok.empty() || fromSigrok.back().first != value)
@@ -163,9 +165,9 @@ TEST_F(SendTest, SigrokReadsTheVcdWithTheSameValueChanges)
         fromTrace.push_back({value, 0});
         previous = t;
     }
-    // libsigrok 0.5 gives no sample for the last time stamp: the closing 0 has no row.
+    // The closing 0 is shown too, up to the dump's last time stamp 10 ms later.
     ASSERT_EQ(fromTrace.back().first, 0);
-    fromTrace.pop_back();
+    fromTrace.back().second = 10000;
     ASSERT_EQ(fromSigrok.size(), fromTrace.size());
     for (std::size_t i = 0; i < fromTrace.size(); ++i) {
         EXPECT_EQ(fromSigrok[i].first, fromTrace[i].first) << "change " << i;
@@ -209,9 +211,9 @@ TEST_F(SendTest, SigtermInAPulseLeavesTheLinesAtZero)
     const Outcome decode = korvan("decode t.txt");
     EXPECT_EQ(decode.status, 1) << "the cut frame is malformed";
     const std::string vcd = read(path("t.vcd"));
-    EXPECT_EQ(vcd.substr(vcd.rfind('#')).substr(vcd.substr(vcd.rfind('#')).find('\n') + 1),
-              "0%\n0&\n0'\n0(\n0)\n0*\n0+\n0,\n0-\n0.\n0/\n")
-        << "the VCD ends with every line at 0";
+    EXPECT_TRUE(std::regex_search(vcd, std::regex("\n#[0-9]+\n0%\n0&\n0'\n0\\(\n0\\)\n0\\*\n0\\+\n0,\n0-\n0\\.\n0/\n"
+                                                  "#[0-9]+\n$")))
+        << "the VCD ends with every line at 0, then its closing time stamp: " << vcd.substr(vcd.size() - 80);
 }
 
 }  // namespace

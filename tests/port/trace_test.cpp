@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <sys/resource.h>
@@ -79,9 +80,18 @@ TEST_F(TraceTest, BothTracesRecordEveryWriteAtItsTime)
               "# korvan port trace 1\n0 0\n10 1\n50010 0\n51010 3\n52010 0\n92010 5\n142010 0\n142010 1\n142010 1\n"
               "142010 0\n");
     const std::string vcd = read(path("t.vcd"));
-    for (const char* declaration : {"$timescale 1 us $end", "$var wire 1 % data [0] $end", "$var wire 1 , data [7] $end",
-                                    "$var wire 1 - d0 $end", "$var wire 1 . d1 $end", "$var wire 1 / d2 $end"})
-        EXPECT_NE(vcd.find(declaration), std::string::npos) << declaration;
+    EXPECT_TRUE(std::regex_search(vcd, std::regex("^\\$comment wall clock at time 0: "
+                                                  "20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"
+                                                  "\\.[0-9]{6}Z \\$end\n")))
+        << vcd;
+    // data [7] first: GTKWave makes a bus of the bits in their order of declaration.
+    EXPECT_NE(vcd.find("$timescale 1 us $end\n$scope module port $end\n"
+                       "$var wire 1 , data [7] $end\n$var wire 1 + data [6] $end\n$var wire 1 * data [5] $end\n"
+                       "$var wire 1 ) data [4] $end\n$var wire 1 ( data [3] $end\n$var wire 1 ' data [2] $end\n"
+                       "$var wire 1 & data [1] $end\n$var wire 1 % data [0] $end\n"
+                       "$var wire 1 - d0 $end\n$var wire 1 . d1 $end\n$var wire 1 / d2 $end\n"),
+              std::string::npos)
+        << vcd;
     // data[0..2] are % & ', d0..d2 are - . /; only the bits that change are written.
     EXPECT_EQ(vcd.substr(vcd.find("$enddefinitions $end\n") + 21),
               "#0\n0%\n0&\n0'\n0(\n0)\n0*\n0+\n0,\n0-\n0.\n0/\n"
@@ -91,7 +101,21 @@ TEST_F(TraceTest, BothTracesRecordEveryWriteAtItsTime)
               "#52010\n0%\n0&\n0-\n0.\n"
               "#92010\n1%\n1'\n1-\n1/\n"
               "#142010\n0%\n0'\n0-\n0/\n1%\n1-\n"
-              "#142010\n0%\n0&\n0'\n0(\n0)\n0*\n0+\n0,\n0-\n0.\n0/\n");  // the emergency zero: every bit
+              "#142010\n0%\n0&\n0'\n0(\n0)\n0*\n0+\n0,\n0-\n0.\n0/\n"  // the emergency zero: every bit
+              "#152010\n");  // and the end, after it
+}
+
+// Viewers show a value only up to the last time stamp: the final 0 needs one after it.
+TEST_F(TraceTest, TheVcdEndsAWhileAfterItsLastChange)
+{
+    {
+        std::vector<std::unique_ptr<TraceSink>> traces;
+        traces.push_back(open<VcdTrace>(path("t.vcd")));
+        TracedPort port(std::make_unique<NullPort>(), std::move(traces));
+        play(port, {{0, 0}, {10, 1}, {20, 0}});
+    }
+    const std::string vcd = read(path("t.vcd"));
+    EXPECT_TRUE(vcd.ends_with("\n#20\n0%\n0-\n#10020\n")) << vcd;
 }
 
 TEST_F(TraceTest, AnUnwritableTraceIsAnError)
@@ -148,9 +172,13 @@ TEST_F(TraceTest, ARecordThatCannotBeWrittenWholeIsTakenBack)
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": a later record was written";
         EXPECT_NE(read(why).find("cannot write the trace " + file + ": File too large"), std::string::npos)
             << read(why);
+        // The two differ only in the wall clock of their headers.
+        const auto withoutWallClock = [](const std::string& trace) {
+            return std::regex_replace(trace, std::regex("wall clock at time 0: [^ \n]*"), "wall clock");
+        };
         const std::string text = read(file);
         EXPECT_GT(text.size(), 500u) << c.name;
-        EXPECT_EQ(text, read(whole).substr(0, text.size())) << c.name;
+        EXPECT_EQ(withoutWallClock(text), withoutWallClock(read(whole).substr(0, text.size()))) << c.name;
         EXPECT_TRUE(recordEnds.count(text.size())) << c.name << ": cut inside a record: ..."
                                                    << text.substr(text.size() - 20);
     }
