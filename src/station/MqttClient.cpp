@@ -192,7 +192,7 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mosqu
         }
         client->accepted_ = true;
     }
-    mosquitto_subscribe_v5(mosq, nullptr, client->subscription_.c_str(), 1, MQTT_SUB_OPT_NO_LOCAL, nullptr);
+    mosquitto_subscribe_v5(mosq, nullptr, client->subscription_.c_str(), 1, MQTT_SUB_OPT_NO_LOCAL | MQTT_SUB_OPT_RETAIN_AS_PUBLISHED, nullptr);
     const std::string broker = client->host_ + ":" + std::to_string(client->port_);
     client->handlers_.say("connected to the broker " + broker);
     client->handlers_.status("connected to " + broker);
