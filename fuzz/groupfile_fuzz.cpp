@@ -1,6 +1,6 @@
 // The group file reader against arbitrary bytes: it must never fail, and what it reads must
 // survive a rewrite in the canonical layout unchanged.
-// fuzz-sources: src/korvan/GroupFile.cpp src/korvan/FileReplace.cpp
+// fuzz-sources: src/korvan/GroupFile.cpp src/korvan/FileReplace.cpp src/platform/readRegularFile.cpp
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>

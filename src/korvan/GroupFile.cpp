@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "korvan/FileReplace.h"
+#include "platform/readRegularFile.h"
 
 namespace korvan {
 namespace {
@@ -21,39 +22,12 @@ std::filesystem::path groupPath(std::string_view name, const std::filesystem::pa
     return dir / (std::string(name) + ".data");
 }
 
-struct FileBytes {
-    std::optional<std::string> bytes;
-    std::string error;
-};
+// A group of every possible device number is under 300 KB; far larger is not a group file.
+constexpr std::size_t maxGroupFileSize = 16 * kMiB;
 
-FileBytes readFile(const std::filesystem::path& path)
+FileRead readGroupFile(const std::filesystem::path& path)
 {
-    // Without O_NONBLOCK a FIFO in the group file's place would hang the screen.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return {std::nullopt, path.string() + ": cannot read: " + std::strerror(errno)};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return {std::nullopt, path.string() + ": not a regular file"};
-    }
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            return {std::nullopt, path.string() + ": cannot read: " + std::strerror(error)};
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return {std::move(bytes), {}};
+    return readRegularFile(path, maxGroupFileSize);
 }
 
 // A new group file gets the mode a plain fopen would give it; a rewritten one keeps its own.
@@ -130,7 +104,7 @@ std::optional<std::string> rewrite(const std::filesystem::path& path, Change cha
     if (lock.error())
         return lock.error();
     removeStaleTemporaries(path);
-    const FileBytes current = readFile(path);
+    const FileRead current = readGroupFile(path);
     if (!current.bytes)
         return current.error;
     std::vector<std::int16_t> devices = parseGroup(*current.bytes).devices;
@@ -207,7 +181,7 @@ std::optional<GroupFile> GroupFile::openGroup(std::string_view name, const std::
     if (!isValidGroupName(name))
         return std::nullopt;
     std::filesystem::path path = groupPath(name, dir);
-    const FileBytes file = readFile(path);
+    const FileRead file = readGroupFile(path);
     if (!file.bytes)
         return std::nullopt;
     return GroupFile(std::move(path), parseGroup(*file.bytes).devices);
@@ -226,7 +200,7 @@ GroupResult GroupFile::createGroup(std::string_view name, const std::filesystem:
         if (auto error = replaceFile(path, formatGroup({}), groupFileMode(path)))
             return {std::nullopt, *error};
     }
-    const FileBytes file = readFile(path);
+    const FileRead file = readGroupFile(path);
     if (!file.bytes)
         return {std::nullopt, file.error};
     return {GroupFile(std::move(path), parseGroup(*file.bytes).devices), {}};
@@ -236,7 +210,7 @@ bool GroupFile::findDevice(std::int16_t n) const
 {
     if (n == terminator)
         return true;
-    const FileBytes file = readFile(path_);
+    const FileRead file = readGroupFile(path_);
     if (!file.bytes)
         return false;
     const std::vector<std::int16_t> devices = parseGroup(*file.bytes).devices;
