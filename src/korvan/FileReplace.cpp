@@ -25,11 +25,16 @@ bool writeAll(int fd, std::string_view bytes)
 
 }  // namespace
 
+std::string temporaryPrefix(const std::filesystem::path& path)
+{
+    return "." + path.filename().string() + ".korvan-tmp-";
+}
+
 std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view bytes,
                                        mode_t mode)
 {
     const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-    std::string temp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string temp = (dir / (temporaryPrefix(path) + "XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return path.string() + ": cannot create a temporary file: " + std::strerror(errno);

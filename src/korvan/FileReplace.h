@@ -11,6 +11,12 @@
 
 namespace korvan {
 
+// The temporary file of `path` is ".NAME.korvan-tmp-" plus six random letters and digits,
+// beside it: a name that says whose it is, so that a sweep of files left by a crashed writer
+// never takes an operator's ".NAME.backup".
+std::string temporaryPrefix(const std::filesystem::path& path);
+inline constexpr std::size_t temporarySuffixLength = 6;
+
 // Returns a message naming the file and the failing step; the old file is then unchanged
 // and no temporary file is left behind.
 std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view bytes,

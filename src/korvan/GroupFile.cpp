@@ -47,15 +47,26 @@ mode_t groupFileMode(const std::filesystem::path& path)
     return 0666 & ~mask;
 }
 
-// Holds the writers' lock of one group for its lifetime.
+// Holds the writers' lock of one group for its lifetime. The lock file is korvan's own: a
+// symbolic link or anything but a regular file in its place is refused, never followed.
 class GroupLock {
 public:
     explicit GroupLock(const std::filesystem::path& group)
     {
         const std::filesystem::path lockPath = group.parent_path() / ("." + group.filename().string() + ".lock");
-        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+        const auto notOurs = [&lockPath](const char* what) {
+            return lockPath.string() + ": is " + what + ", not korvan's lock file (remove it to use the group)";
+        };
         if (fd_ < 0) {
-            error_ = lockPath.string() + ": cannot lock the group: " + std::strerror(errno);
+            error_ = errno == ELOOP    ? notOurs("a symbolic link")
+                     : errno == EISDIR ? notOurs("a directory")
+                                       : lockPath.string() + ": cannot lock the group: " + std::strerror(errno);
+            return;
+        }
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            error_ = notOurs("a special file");
             return;
         }
         while (::flock(fd_, LOCK_EX) != 0) {
@@ -80,17 +91,25 @@ private:
     std::optional<std::string> error_;
 };
 
-// Temporary files of a group are written only under its lock, so any found while holding
-// the lock were left by a writer that died before its rename.
+bool isTemporarySuffix(std::string_view suffix)
+{
+    return suffix.size() == temporarySuffixLength && std::all_of(suffix.begin(), suffix.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
+}
+
+// Temporary files of a group are written only under its lock, so those found while holding
+// the lock were left by a writer that died before its rename. Only regular files of exactly
+// that name are taken.
 void removeStaleTemporaries(const std::filesystem::path& group)
 {
-    const std::string prefix = "." + group.filename().string() + ".";
-    constexpr std::size_t suffixLength = 6;  // mkstemp's XXXXXX
+    const std::string prefix = temporaryPrefix(group);
     const std::filesystem::path dir = group.parent_path().empty() ? "." : group.parent_path();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() == prefix.size() + suffixLength && name.rfind(prefix, 0) == 0)
+        if (name.rfind(prefix, 0) == 0 && isTemporarySuffix(std::string_view(name).substr(prefix.size())) &&
+            entry.is_regular_file(error) && !entry.is_symlink(error))
             std::filesystem::remove(entry.path(), error);
     }
 }

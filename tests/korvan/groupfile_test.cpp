@@ -1,6 +1,7 @@
 #include "korvan/GroupFile.h"
 
 #include <csignal>
+#include <functional>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -166,6 +167,65 @@ TEST_F(GroupFileTest, NamesThatLeaveTheDirectoryOrHideAreNotGroups)
     EXPECT_EQ(filesInDir(), 2u) << "nothing created";
     for (const std::string_view name : {"a"sv, "pumps"sv, "a.b"sv, "x y"sv, "-1"sv, "abcdefghi"sv})
         EXPECT_TRUE(isValidGroupName(name)) << name;
+}
+
+// The sweep after a crashed writer takes korvan's own temporary files only.
+TEST_F(GroupFileTest, SweepTakesOnlyKorvansOwnLeftTemporaries)
+{
+    writeBytes(dir / "g.data", " 5 -1");
+    writeBytes(dir / ".g.data.korvan-tmp-Ab12Z9", " 5 6");  // left by a writer that was killed
+    const char* const operatorsFiles[] = {".g.data.backup", ".g.data.abcdef", ".g.data.korvan-tmp-12345",
+                                          ".g.data.korvan-tmp-1234567", ".g.data.korvan-tmp-ab-d.f"};
+    for (const char* name : operatorsFiles)
+        writeBytes(dir / name, "mine");
+    std::filesystem::create_directory(dir / ".g.data.dirXYZ");
+    std::filesystem::create_directory(dir / ".g.data.korvan-tmp-Dir123");
+    std::filesystem::create_symlink(dir / "g.data", dir / ".g.data.korvan-tmp-Link12");
+    writeBytes(dir / ".h.data.korvan-tmp-Ab12Z9", "another group's");
+
+    auto group = GroupFile::openGroup("g", dir);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->appendDevice(6), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(dir / ".g.data.korvan-tmp-Ab12Z9"));
+    for (const char* name : operatorsFiles)
+        EXPECT_EQ(readBytes(dir / name), "mine") << name;
+    for (const char* name : {".g.data.dirXYZ", ".g.data.korvan-tmp-Dir123", ".g.data.korvan-tmp-Link12",
+                             ".h.data.korvan-tmp-Ab12Z9"})
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir / name))) << name;
+    EXPECT_EQ(bytesOf("g"), " 5 6 -1");
+}
+
+// Whatever stands in the lock file's place is not followed, created through or locked.
+TEST_F(GroupFileTest, LockFileThatIsNotAFileIsRefused)
+{
+    writeBytes(dir / "g.data", " 5 -1");
+    const std::filesystem::path lock = dir / ".g.data.lock";
+    const std::filesystem::path elsewhere = dir / "elsewhere";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* message;
+    } cases[] = {
+        {"a link to a missing file", [&] { std::filesystem::create_symlink(elsewhere, lock); }, "is a symbolic link"},
+        {"a link to a file", [&] { writeBytes(elsewhere, "x"); std::filesystem::create_symlink(elsewhere, lock); }, "is a symbolic link"},
+        {"a FIFO", [&] { ::mkfifo(lock.c_str(), 0600); }, "is a special file"},
+        {"a directory", [&] { std::filesystem::create_directory(lock); }, "is a directory"},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        auto group = GroupFile::openGroup("g", dir);
+        ASSERT_TRUE(group) << c.what;
+        const std::optional<std::string> error = group->appendDevice(6);
+        ASSERT_TRUE(error) << c.what;
+        EXPECT_NE(error->find(".g.data.lock: " + std::string(c.message)), std::string::npos) << *error;
+        EXPECT_EQ(bytesOf("g"), " 5 -1") << c.what;
+        EXPECT_FALSE(GroupFile::createGroup("g", dir).group) << c.what;
+        std::filesystem::remove_all(lock);
+        if (std::string(c.what) == "a link to a missing file") {
+            EXPECT_FALSE(std::filesystem::exists(elsewhere)) << "the link's target was created";
+        }
+        std::filesystem::remove(elsewhere);
+    }
 }
 
 struct Damage {
