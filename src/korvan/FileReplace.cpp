@@ -63,4 +63,21 @@ std::optional<std::string> replaceFile(const std::filesystem::path& path, std::s
     return std::nullopt;
 }
 
+std::optional<std::string> createNewFile(const std::filesystem::path& path, std::string_view bytes, mode_t mode)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return path.string() + " exists already (move it away first)";
+        return path.string() + ": cannot create: " + std::strerror(errno);
+    }
+    if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0 || ::close(fd) != 0) {
+        const std::string message = path.string() + ": cannot write: " + std::strerror(errno);
+        ::close(fd);
+        ::unlink(path.c_str());
+        return message;
+    }
+    return std::nullopt;
+}
+
 }  // namespace korvan

@@ -22,4 +22,9 @@ inline constexpr std::size_t temporarySuffixLength = 6;
 std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view bytes,
                                        mode_t mode);
 
+// Creates `path`, which must not exist yet (nor be a link), with these bytes, flushed to
+// disk. Returns a message when it exists already or cannot be written; a part written is
+// removed again.
+std::optional<std::string> createNewFile(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
+
 }  // namespace korvan

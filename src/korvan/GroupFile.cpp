@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "korvan/FileReplace.h"
+#include "korvan/printableText.h"
 #include "platform/readRegularFile.h"
 
 namespace korvan {
@@ -114,6 +115,20 @@ void removeStaleTemporaries(const std::filesystem::path& group)
     }
 }
 
+// What the operator reads about a damaged group file, and what to do.
+std::string damageMessage(const std::filesystem::path& path, const std::string& damage)
+{
+    std::string name = path.filename().string();
+    name.resize(name.size() - std::string_view(".data").size());
+    return path.string() + " is " + damage + "; it is read up to there but never rewritten (`korvan group " + name +
+           " repair` rewrites it and keeps the old bytes as " + path.filename().string() + ".damaged)";
+}
+
+std::string notAGroupName(std::string_view name)
+{
+    return "\"" + printableText(name) + "\" is not a group name";
+}
+
 // Reads the list under the writers' lock, lets `change` edit it, and replaces the file
 // when its bytes differ from the canonical layout of the edited list.
 template <typename Change>
@@ -126,7 +141,10 @@ std::optional<std::string> rewrite(const std::filesystem::path& path, Change cha
     const FileRead current = readGroupFile(path);
     if (!current.bytes)
         return current.error;
-    std::vector<std::int16_t> devices = parseGroup(*current.bytes).devices;
+    GroupList list = parseGroup(*current.bytes);
+    if (list.damage)
+        return damageMessage(path, *list.damage);
+    std::vector<std::int16_t> devices = std::move(list.devices);
     change(devices);
     const std::string bytes = formatGroup(devices);
     if (bytes == *current.bytes)
@@ -156,15 +174,30 @@ bool isValidGroupName(std::string_view name)
 GroupList parseGroup(std::string_view bytes)
 {
     GroupList list;
+    const auto damaged = [&](std::size_t at, const std::string& what) {
+        list.damage = "damaged at byte " + std::to_string(at + 1) + ": " + what;
+        return list;
+    };
+    // The bytes from `at` to the next blank, as a message shows them.
+    const auto word = [&](std::size_t at) {
+        std::size_t end = at;
+        while (end < bytes.size() && !isBlank(bytes[end]) && end - at < 16)
+            ++end;
+        return "\"" + printableText(bytes.substr(at, end - at)) + "\"";
+    };
     std::size_t at = 0;
     for (;;) {
         while (at < bytes.size() && isBlank(bytes[at]))
             ++at;
+        if (at >= bytes.size())
+            return damaged(at, at == 0 || list.devices.empty() ? "it holds no group, not even the terminator \" -1\""
+                                                               : "it ends before its terminator \" -1\"");
+        const std::size_t start = at;
         bool negative = false;
-        if (at < bytes.size() && (bytes[at] == '-' || bytes[at] == '+'))
+        if (bytes[at] == '-' || bytes[at] == '+')
             negative = bytes[at++] == '-';
         if (at >= bytes.size() || !isDigit(bytes[at]))
-            return list;
+            return damaged(start, word(start) + " is not a device number");
         long value = 0;
         while (at < bytes.size() && isDigit(bytes[at])) {
             value = std::min(value * 10 + (bytes[at] - '0'), 100000L);
@@ -173,13 +206,17 @@ GroupList parseGroup(std::string_view bytes)
         if (negative)
             value = -value;
         if (value < INT16_MIN || value > INT16_MAX)
-            return list;
-        if (value == terminator) {
-            list.complete = true;
-            return list;
-        }
+            return damaged(start, word(start) + " is not a device number from -32768 to 32767");
+        if (value == terminator)
+            break;
         list.devices.push_back(static_cast<std::int16_t>(value));
     }
+    list.complete = true;
+    while (at < bytes.size() && isBlank(bytes[at]))
+        ++at;
+    if (at < bytes.size())
+        return damaged(at, word(at) + " follows the terminator \" -1\"");
+    return list;
 }
 
 std::string formatGroup(const std::vector<std::int16_t>& devices)
@@ -190,26 +227,28 @@ std::string formatGroup(const std::vector<std::int16_t>& devices)
     return bytes + " -1";
 }
 
-GroupFile::GroupFile(std::filesystem::path path, std::vector<std::int16_t> devices)
-    : path_(std::move(path)), devices_(std::move(devices))
+GroupFile::GroupFile(std::filesystem::path path, GroupList list)
+    : path_(std::move(path)), devices_(std::move(list.devices))
 {
+    if (list.damage)
+        damage_ = damageMessage(path_, *list.damage);
 }
 
-std::optional<GroupFile> GroupFile::openGroup(std::string_view name, const std::filesystem::path& dir)
+GroupResult GroupFile::openGroup(std::string_view name, const std::filesystem::path& dir)
 {
     if (!isValidGroupName(name))
-        return std::nullopt;
+        return {std::nullopt, notAGroupName(name)};
     std::filesystem::path path = groupPath(name, dir);
     const FileRead file = readGroupFile(path);
     if (!file.bytes)
-        return std::nullopt;
-    return GroupFile(std::move(path), parseGroup(*file.bytes).devices);
+        return {std::nullopt, file.error, file.missing};
+    return {GroupFile(std::move(path), parseGroup(*file.bytes)), {}};
 }
 
 GroupResult GroupFile::createGroup(std::string_view name, const std::filesystem::path& dir)
 {
     if (!isValidGroupName(name))
-        return {std::nullopt, "\"" + std::string(name) + "\" is not a group name"};
+        return {std::nullopt, notAGroupName(name)};
     std::filesystem::path path = groupPath(name, dir);
     const GroupLock lock(path);
     if (lock.error())
@@ -222,7 +261,7 @@ GroupResult GroupFile::createGroup(std::string_view name, const std::filesystem:
     const FileRead file = readGroupFile(path);
     if (!file.bytes)
         return {std::nullopt, file.error};
-    return {GroupFile(std::move(path), parseGroup(*file.bytes).devices), {}};
+    return {GroupFile(std::move(path), parseGroup(*file.bytes)), {}};
 }
 
 bool GroupFile::findDevice(std::int16_t n) const
@@ -247,6 +286,35 @@ std::optional<std::string> GroupFile::appendDevice(std::int16_t n)
 std::optional<std::string> GroupFile::removeDevice(std::int16_t n)
 {
     return rewrite(path_, [n](std::vector<std::int16_t>& devices) { std::erase(devices, n); });
+}
+
+GroupFile::Repair GroupFile::repair()
+{
+    const auto failed = [](std::string error) {
+        Repair result;
+        result.error = std::move(error);
+        return result;
+    };
+    const GroupLock lock(path_);
+    if (lock.error())
+        return failed(*lock.error());
+    removeStaleTemporaries(path_);
+    const FileRead current = readGroupFile(path_);
+    if (!current.bytes)
+        return failed(current.error);
+    GroupList list = parseGroup(*current.bytes);
+    if (!list.damage)
+        return {};
+    const std::filesystem::path kept = path_.string() + ".damaged";
+    const mode_t mode = groupFileMode(path_);
+    if (auto error = createNewFile(kept, *current.bytes, mode))
+        return failed(*error + "; " + path_.string() + " is not repaired");
+    if (auto error = replaceFile(path_, formatGroup(list.devices), mode))
+        return failed(*error + " (its old bytes are kept in " + kept.string() + ")");
+    devices_ = std::move(list.devices);
+    next_ = 0;
+    damage_.reset();
+    return {std::nullopt, true, kept};
 }
 
 int GroupFile::nextDevice()
