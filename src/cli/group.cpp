@@ -13,6 +13,7 @@
 #include "cli/port_options.h"
 #include "korvan/GroupFile.h"
 #include "korvan/Settings.h"
+#include "korvan/printableText.h"
 #include "korvan/protocol.h"
 
 namespace korvan::cli {
@@ -109,9 +110,8 @@ int repairGroup(GroupFile& group)
 
 int runGroup(const GroupOptions& options)
 {
-    if (!isValidGroupName(options.name))
-        return fail(2, "\"" + options.name +
-                           "\" is not a group name (1 to 9 characters, no '/', no '..', not starting with '.')");
+    if (const std::optional<std::string> problem = groupNameProblem(options.name))
+        return fail(2, "\"" + printableText(options.name) + "\" is not a group name: " + *problem);
     const bool change = options.action == "add" || options.action == "remove";
     if (change && options.numbers.empty())
         return fail(2, options.action + " needs one or more device numbers");

@@ -120,13 +120,13 @@ std::string damageMessage(const std::filesystem::path& path, const std::string& 
 {
     std::string name = path.filename().string();
     name.resize(name.size() - std::string_view(".data").size());
-    return path.string() + " is " + damage + "; it is read up to there but never rewritten (`korvan group " + name +
+    return path.string() + " is " + damage + "; it is read up to there but never rewritten (`korvan group " + shellWord(name) +
            " repair` rewrites it and keeps the old bytes as " + path.filename().string() + ".damaged)";
 }
 
 std::string notAGroupName(std::string_view name)
 {
-    return "\"" + printableText(name) + "\" is not a group name";
+    return "\"" + printableText(name) + "\" is not a group name: " + groupNameProblem(name).value_or("");
 }
 
 // Reads the list under the writers' lock, lets `change` edit it, and replaces the file
@@ -164,11 +164,27 @@ bool isDigit(char c)
 
 }  // namespace
 
+std::optional<std::string> groupNameProblem(std::string_view name)
+{
+    // Characters, not bytes: a UTF-8 sequence counts once (and is refused below anyway).
+    const auto characters = std::count_if(name.begin(), name.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    if (name.empty())
+        return "it is empty";
+    if (characters > static_cast<std::ptrdiff_t>(maxGroupNameLength))
+        return "it has " + std::to_string(characters) + " characters, at most " + std::to_string(maxGroupNameLength) +
+               " are allowed";
+    if (!std::all_of(name.begin(), name.end(), [](char c) { return c >= ' ' && c <= '~'; }))
+        return "only printable ASCII characters are allowed, no control characters";
+    if (name.front() == '-' || name.front() == '.' || name.front() == ' ')
+        return "it must not start with '-', '.' or a space";
+    if (name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos)
+        return "it must not hold '/' or '..'";
+    return std::nullopt;
+}
+
 bool isValidGroupName(std::string_view name)
 {
-    return !name.empty() && name.size() <= maxGroupNameLength && name.front() != '.' &&
-           name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
+    return !groupNameProblem(name);
 }
 
 GroupList parseGroup(std::string_view bytes)

@@ -30,8 +30,10 @@ namespace korvan {
 // The group-name field holds at most this many characters.
 inline constexpr std::size_t maxGroupNameLength = 9;
 
-// A name that can be put into a file name without leaving the directory or naming a hidden
-// file: 1 to 9 characters, no '/', no "..", no NUL, not starting with '.'.
+// A name the console's font can show, a shell can take as a word, and a file name can hold
+// without leaving the directory or hiding: 1 to 9 printable ASCII characters, no '/', no
+// "..", not starting with '-', '.' or a space. groupNameProblem says what is wrong.
+std::optional<std::string> groupNameProblem(std::string_view name);
 bool isValidGroupName(std::string_view name);
 
 // What a group file holds, read by the rules above.

@@ -102,11 +102,12 @@ Screen removeLoop(GroupFile& group)
                     [](GroupFile& g, std::int16_t z) { return g.removeDevice(z); });
 }
 
-// A group file that is there but cannot be read (not a regular file, far too large) is
-// worth a line on stderr; the screen shows what it shows for a missing group.
-void reportUnreadable(const GroupResult& opened, const std::string& name)
+// A name that is no group name, or a group file that is there but cannot be read (not a
+// regular file, far too large), is worth a line on stderr; the screen shows what it shows
+// for a missing group.
+void reportUnreadable(const GroupResult& opened)
 {
-    if (!opened.missing && isValidGroupName(name))
+    if (!opened.missing)
         std::fprintf(stderr, "korvan: %s\n", opened.error.c_str());
 }
 
@@ -116,6 +117,7 @@ Screen addFlow(const std::string& name)
     if (opened.group)
         return addLoop(*opened.group);
     if (!isValidGroupName(name)) {
+        reportUnreadable(opened);
         hidemouse();
         return display(Notice::InvalidName);
     }
@@ -141,7 +143,7 @@ Screen removeFlow(const std::string& name)
 {
     GroupResult opened = GroupFile::openGroup(name);
     if (!opened.group) {
-        reportUnreadable(opened, name);
+        reportUnreadable(opened);
         hidemouse();
         return display(Notice::InvalidName);
     }
@@ -153,7 +155,7 @@ Screen switchFlow(const std::string& name, Command command)
     GroupResult opened = GroupFile::openGroup(name);
     hidemouse();
     if (!opened.group) {
-        reportUnreadable(opened, name);
+        reportUnreadable(opened);
         return display(Notice::InvalidName);
     }
     std::optional<GroupFile>& group = opened.group;

@@ -11,4 +11,8 @@ namespace korvan {
 // "\t", "\n", "\r"; every other byte as "\xNN".
 std::string printableText(std::string_view text);
 
+// The text as one word of a shell command line an operator can copy: as it is when it holds
+// only letters, digits and "_.,+@%=:/-", else in single quotes (a quote inside as '\'').
+std::string shellWord(std::string_view text);
+
 }  // namespace korvan

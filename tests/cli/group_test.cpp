@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -120,7 +121,10 @@ TEST_P(GroupRefusalTest, ExitsWithStatusTwoAndTouchesNothing)
     EXPECT_EQ(group(GetParam().args), 2) << err();
     EXPECT_FALSE(err().empty());
     EXPECT_EQ(groupBytes("g"), " 5 -1");
-    EXPECT_FALSE(std::filesystem::exists(dir / "sub"));
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"g.data", "out", "err"})) << "nothing created";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Refusal{"MissingGroupList", "nothing list"}, Refusal{"MissingGroupRemove", "nothing remove 5"},
                       Refusal{"MissingGroupOn", "nothing on"}, Refusal{"SlashInName", "sub/g add 5"},
                       Refusal{"DotDot", "'..' list"}, Refusal{"HiddenName", ".g add 5"},
+                      Refusal{"LeadingDash", "-- -g add 5"}, Refusal{"LeadingSpace", "' g' add 5"},
+                      Refusal{"NotAscii", "gé add 5"},
                       Refusal{"TenCharacters", "abcdefghij add 5"}, Refusal{"NumberTooBig", "g add 32768"},
                       Refusal{"NumberTooSmall", "g add 7 -32769"}, Refusal{"NotANumber", "g add 7 x"},
                       Refusal{"PlusSign", "g remove +5"}, Refusal{"AddWithoutNumbers", "g add"},

@@ -152,21 +152,47 @@ TEST_F(GroupFileTest, CreateKeepsAGroupThatAppearedMeanwhile)
     EXPECT_EQ(created.group->nextDevice(), 4);
 }
 
-TEST_F(GroupFileTest, NamesThatLeaveTheDirectoryOrHideAreNotGroups)
+// Group names: what the font can show and a shell takes as one word, and nothing that
+// leaves the directory or hides. The reason names the rule; the name is shown escaped.
+TEST_F(GroupFileTest, OnlyPlainPrintableNamesAreGroupNames)
 {
     std::filesystem::create_directory(dir / "sub");
     writeBytes(dir / "sub" / "x.data", " 1 -1");
     writeBytes(dir / ".hid.data", " 1 -1");
+    writeBytes(dir / "-rf.data", " 1 -1");
     using namespace std::string_view_literals;
-    for (const std::string_view name : {""sv, "sub/x"sv, "/etc/pw"sv, ".."sv, "a..b"sv, ".hid"sv, "x\0y"sv, "abcdefghij"sv}) {
-        EXPECT_FALSE(isValidGroupName(name)) << name;
-        EXPECT_FALSE(GroupFile::openGroup(name, dir).group) << name;
-        const GroupResult created = GroupFile::createGroup(name, dir);
-        EXPECT_FALSE(created.group) << name;
-        EXPECT_FALSE(created.error.empty()) << name;
+    const struct {
+        std::string_view name;
+        const char* error;  // the whole message of createGroup; characters are counted, not bytes
+    } refused[] = {
+        {""sv, "\"\" is not a group name: it is empty"},
+        {"sub/x"sv, "\"sub/x\" is not a group name: it must not hold '/' or '..'"},
+        {"a..b"sv, "\"a..b\" is not a group name: it must not hold '/' or '..'"},
+        {".hid"sv, "\".hid\" is not a group name: it must not start with '-', '.' or a space"},
+        {"-rf"sv, "\"-rf\" is not a group name: it must not start with '-', '.' or a space"},
+        {" x"sv, "\" x\" is not a group name: it must not start with '-', '.' or a space"},
+        {"x\0y"sv, "\"x\\x00y\" is not a group name: only printable ASCII characters are allowed, no control characters"},
+        {"a\nb"sv, "\"a\\nb\" is not a group name: only printable ASCII characters are allowed, no control characters"},
+        {"\x1b[2J"sv, "\"\\x1b[2J\" is not a group name: only printable ASCII characters are allowed, no control characters"},
+        {"a\tb"sv, "\"a\\tb\" is not a group name: only printable ASCII characters are allowed, no control characters"},
+        {"p\xc3\xbcmpe"sv, "\"p\\xc3\\xbcmpe\" is not a group name: only printable ASCII characters are allowed, no control characters"},
+        {"abcdefghij"sv, "\"abcdefghij\" is not a group name: it has 10 characters, at most 9 are allowed"},
+        {"\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"sv,
+         "\"\\xc3\\xa4\\xc3\\xa4\\xc3\\xa4\\xc3\\xa4\\xc3\\xa4\\xc3\\xa4\\xc3\\xa4\\xc3\\xa4\\xc3\\xa4\" is not a group name: "
+         "only printable ASCII characters are allowed, no control characters"},
+        {"\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"sv,
+         "\"\\xc3\\xa4\\xc3\\xa4\\xc3\\xa4\\xc3\\xa4\\xc3\\xa4\\xc3\\xa4\\xc3\\xa4\\xc3\\xa4\\xc3\\xa4\\xc3\\xa4\" is not a group name: it has 10 characters, at most 9 are allowed"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(isValidGroupName(c.name)) << c.name;
+        EXPECT_FALSE(GroupFile::openGroup(c.name, dir).group) << c.name;
+        EXPECT_FALSE(GroupFile::openGroup(c.name, dir).missing) << c.name;
+        const GroupResult created = GroupFile::createGroup(c.name, dir);
+        EXPECT_FALSE(created.group) << c.name;
+        EXPECT_EQ(created.error, c.error);
     }
-    EXPECT_EQ(filesInDir(), 2u) << "nothing created";
-    for (const std::string_view name : {"a"sv, "pumps"sv, "a.b"sv, "x y"sv, "-1"sv, "abcdefghi"sv})
+    EXPECT_EQ(filesInDir(), 3u) << "nothing created";
+    for (const std::string_view name : {"a"sv, "pumps"sv, "a.b"sv, "x y"sv, "x-"sv, "A~!'$\"`;&"sv, "abcdefghi"sv})
         EXPECT_TRUE(isValidGroupName(name)) << name;
 }
 
@@ -327,6 +353,19 @@ TEST_F(GroupFileTest, RepairKeepsTheDamagedBytesAndWritesWhatWasRead)
     EXPECT_NE(refused.error->find("s.data.damaged exists already"), std::string::npos) << *refused.error;
     EXPECT_EQ(bytesOf("s"), "x");
     EXPECT_EQ(readBytes(dir / "s.data.damaged"), damaged);
+}
+
+// The repair command in the message can be copied into a shell as it stands.
+TEST_F(GroupFileTest, DamageMessageQuotesTheNameForTheShell)
+{
+    for (const auto& [name, word] : {std::pair{"my pumps", "'my pumps'"}, std::pair{"it's", "'it'\\''s'"},
+                                     std::pair{"a$(b)", "'a$(b)'"}, std::pair{"p-1.b", "p-1.b"}}) {
+        writeBytes(dir / (std::string(name) + ".data"), " 5 x -1");
+        auto group = GroupFile::openGroup(name, dir).group;
+        ASSERT_TRUE(group && group->damage()) << name;
+        EXPECT_NE(group->damage()->find(std::string("`korvan group ") + word + " repair`"), std::string::npos)
+            << *group->damage();
+    }
 }
 
 TEST_F(GroupFileTest, FormatAndParseAreInverse)
