@@ -103,8 +103,8 @@ int repairGroup(GroupFile& group)
     int devices = 0;
     for (int n = group.nextDevice(); n != -1; n = group.nextDevice())
         ++devices;
-    std::fprintf(stderr, "korvan group: %s repaired: it holds the %d devices read before the damage; its old bytes are in %s\n",
-                 group.filename().c_str(), devices, repair.kept.c_str());
+    std::fprintf(stderr, "korvan group: %s repaired: it holds the %d device number%s read before the damage; its old bytes are in %s\n",
+                 group.filename().c_str(), devices, devices == 1 ? "" : "s", repair.kept.c_str());
     return 0;
 }
 
