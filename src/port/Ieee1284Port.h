@@ -35,6 +35,7 @@ public:
 
     std::optional<PortError> write(std::uint8_t value) override;
     std::string name() const override;
+    bool reachesEquipment() const override { return true; }
     void emergencyZero() noexcept override;
 
 private:

@@ -18,7 +18,7 @@ bool isPortSpec(const std::string& spec)
            (spec.starts_with(kIeee1284Prefix) && spec.size() > kIeee1284Prefix.size());
 }
 
-std::variant<OpenedPort, PortError> openPort(const std::string& spec)
+std::variant<OpenedPort, PortError> openPort(const std::string& spec, AutoFallback fallback)
 {
     if (spec == "sim")
         return OpenedPort{std::make_unique<SimPort>(), {}};
@@ -28,6 +28,9 @@ std::variant<OpenedPort, PortError> openPort(const std::string& spec)
         auto real = Ieee1284Port::openFirst();
         if (auto* port = std::get_if<std::unique_ptr<Ieee1284Port>>(&real))
             return OpenedPort{std::move(*port), {}};
+        if (fallback == AutoFallback::refuse)
+            return PortError{std::get<PortError>(real).message +
+                             "; nothing was switched (to rehearse with the receiver model instead, give --port sim)"};
         return OpenedPort{std::make_unique<SimPort>(),
                           std::get<PortError>(real).message + "; using the receiver model (sim) instead"};
     }
