@@ -36,16 +36,17 @@ int reportSend(const std::string& who, const std::string& what, Command command,
         return 3;
     }
     std::string line = "korvan: " + what;
-    if (port.reachesEquipment()) {
+    if (port.reachesEquipment())
         line += " sent on " + port.name();
-        if (const long retried = count(result, Outcome::sentOnSecondTry); retried > 0)
-            line += result.commands.size() == 1
-                        ? " on the second try (the first try's timing was disturbed)"
-                        : " (" + std::to_string(retried) + " on the second try: the first try's timing was disturbed)";
-    } else {
+    else
         line += " simulated on " + port.name() + (port.name() == "sim" ? " (the receiver model)" : "") +
                 ": no equipment was switched";
-    }
+    const long retried = std::count_if(result.commands.begin(), result.commands.end(),
+                                       [](const CommandResult& c) { return c.tries == 2; });
+    if (retried > 0)
+        line += result.commands.size() == 1
+                    ? "; on the second try (the first try's timing was disturbed)"
+                    : "; " + std::to_string(retried) + " on the second try (the first try's timing was disturbed)";
     if (skipped > 0)
         line += "; " + std::to_string(skipped) + " skipped";
     std::printf("%s\n", line.c_str());

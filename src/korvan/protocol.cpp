@@ -199,11 +199,11 @@ CommandResult transmit(Writer& w, int device, Command command)
     if (w.failure())
         return {device, Outcome::failed, w.failure()->message};
     if (second)
-        return {device, Outcome::failed, "timing disturbed (" + *first + "; on the second try: " + *second + ")"};
+        return {device, Outcome::failed, "timing disturbed (" + *first + "; on the second try: " + *second + ")", 2};
     const ParallelPort* port = currentPort();
     if (!port->reachesEquipment())
-        return {device, Outcome::simulated, {}};
-    return {device, first ? Outcome::sentOnSecondTry : Outcome::sent, {}};
+        return {device, Outcome::simulated, {}, first ? 2 : 1};
+    return {device, first ? Outcome::sentOnSecondTry : Outcome::sent, {}, first ? 2 : 1};
 }
 
 // The commands in order, each audited as soon as it is done; after a failed write the rest

@@ -36,6 +36,7 @@ struct CommandResult {
     int device = 0;
     Outcome outcome = Outcome::skipped;
     std::string why;  // for failed and skipped
+    int tries = 0;    // how often its frame went out: 2 when the first try was disturbed
     std::string words() const;
 };
 

@@ -48,6 +48,7 @@ TEST_P(DeviceFrame, FollowsTheTimingTable)
     EXPECT_TRUE(result.delivered());
     ASSERT_EQ(result.commands.size(), 1u);
     EXPECT_EQ(result.commands[0].words(), "sent");
+    EXPECT_EQ(result.commands[0].tries, 1);
     EXPECT_EQ(port_.writes, nominalTrace(1234, c.units, c.tens, static_cast<int>(command)));
     EXPECT_EQ(clock_.nowUs(), 1234 + 140000 + 2000 * (c.units + c.tens));
 }
@@ -177,6 +178,7 @@ TEST_F(ProtocolTest, ADisturbedCommandIsSentOnceMoreAfterAQuietGap)
     const SendResult result = sendDevice(7, Command::On, "panel");
     EXPECT_TRUE(result.delivered());
     EXPECT_EQ(result.commands[0].words(), "sent on the second try");
+    EXPECT_EQ(result.commands[0].tries, 2);
     ASSERT_EQ(port_.writes.size(), 2 * kDevice7Writes);
     const std::int64_t quiet = port_.writes[kDevice7Writes].timeUs - port_.writes[kDevice7Writes - 1].timeUs;
     EXPECT_GT(quiet, acceptanceWindow(PulseKind::endOfFrame).maxUs);
