@@ -76,6 +76,18 @@ TEST_F(GroupManagerTest, OnSendsTheGroupInFileOrderAndOffForEmptyGroupSendsNothi
                                                  {12, Command::Off}}));
 }
 
+// The prompt takes -32768 to 32767, but no negative number is a device: it must not go out
+// as device 0.
+TEST_F(GroupManagerTest, ANegativeEntryIsSkippedAndReported)
+{
+    writeGroup("g", " 5 -3 12 -1");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runGroup(named("g", at::on) + "wait 2500\n"), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("korvan: group g: device -3 on skipped: not a device number"), std::string::npos) << err;
+    EXPECT_EQ(switched(), (std::vector<Switched>{{5, Command::On}, {12, Command::On}}));
+}
+
 TEST_F(GroupManagerTest, FailedSendIsNoticedAndSwitchesNothing)
 {
     writeGroup("g", " 7 -1");
