@@ -99,6 +99,19 @@ TEST_F(GroupManagerTest, FailedSendIsNoticedAndSwitchesNothing)
     expectGolden("notsent.png", "groupmanager_data_not_sent");
 }
 
+TEST_F(GroupManagerTest, ACommandDisturbedOnBothTriesIsNotSent)
+{
+    writeGroup("g", " 7 -1");
+    port.lateUs = 8000;  // a start pulse of 58 ms, a count gap of 9 ms
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runGroup(named("g", at::on) + "wait 900\nsnap notsent.png\nwait 1500\n"), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("korvan: group g: device 7 on NOT sent: timing disturbed (start pulse of 58000 us"),
+              std::string::npos)
+        << err;
+    expectGolden("notsent.png", "groupmanager_data_not_sent");
+}
+
 struct NoticeCase {
     const char* name;
     const char* group;   // typed into the field ("" for none)
