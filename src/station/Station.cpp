@@ -96,7 +96,7 @@ void Station::received(const Message& message)
                                                                         : std::nullopt,
                       request->command, request->group, request->origin(), reason, false);
     };
-    if (request->target == Target::Group && !GroupFile::openGroup(request->group, settings_.groupDir))
+    if (request->target == Target::Group && !GroupFile::openGroup(request->group, settings_.groupDir).group)
         return refuse("no group " + request->group + " (no readable file " +
                       (settings_.groupDir / (request->group + ".data")).string() + ")");
     const Clock::time_point now = now_();
