@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "port/ParallelPort.h"
+#include "port/openPort.h"
 
 namespace korvan::cli {
 
@@ -23,6 +24,7 @@ struct PortOptions {
     std::string vcd;
     bool verbose = false;
     bool virtualClock = false;  // sim and none only: instant, exact timing for traces
+    AutoFallback autoFallback = AutoFallback::receiverModel;  // set by the commands, not an option
     // Files the traces must not be written over, besides the audit log.
     std::filesystem::path settingsFile;
     std::filesystem::path groupDir{"."};

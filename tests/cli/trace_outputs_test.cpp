@@ -48,7 +48,7 @@ TEST_P(TraceOutputsRefused, WithStatus2AndEveryFileAsItWas)
     const Outcome run = korvan(GetParam().command);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("sent"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("device 7 on"), std::string::npos) << run.err;
     EXPECT_EQ(read(settings()), kSettings);
     EXPECT_EQ(read(path("g.data")), kGroup);
     EXPECT_EQ(read(path("state/korvan/commands.log")), kLog);
@@ -86,8 +86,8 @@ TEST_F(TraceOutputs, ATraceOnStandardOutputPipesIntoDecode)
 
         // The confirmation goes to standard error, beside the trace.
         const Outcome alone = shell(send);
-        EXPECT_NE(alone.err.find("device 7 on sent"), std::string::npos) << option << ": " << alone.err;
-        EXPECT_EQ(alone.out.find("sent"), std::string::npos) << option << ": " << alone.out;
+        EXPECT_NE(alone.err.find("korvan: device 7 on "), std::string::npos) << option << ": " << alone.err;
+        EXPECT_EQ(alone.out.find("korvan:"), std::string::npos) << option << ": " << alone.out;
         EXPECT_EQ(alone.out.rfind(std::string(option) == "--trace" ? "# korvan port trace 1\n" : "$", 0), 0u)
             << option << ": " << alone.out;
     }
