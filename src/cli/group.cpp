@@ -1,5 +1,6 @@
 // korvan group NAME list|on|off|add N…|remove N…: the group manager's work from the command
 // line, on the same group files in the working directory and under the same lock.
+#include <algorithm>
 #include <charconv>
 #include <variant>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/common_options.h"
+#include "cli/messages.h"
 #include "cli/port_options.h"
 #include "korvan/GroupFile.h"
 #include "korvan/Settings.h"
@@ -22,8 +25,11 @@ struct GroupOptions {
     std::string action;
     std::vector<std::string> numbers;
     std::string config;
+    bool quiet = false;
     PortOptions port;
 };
+
+constexpr std::string_view kActions[] = {"list", "on", "off", "add", "remove"};
 
 std::optional<std::int16_t> deviceNumber(const std::string& text)
 {
@@ -56,8 +62,7 @@ int switchGroup(GroupFile& group, const GroupOptions& options)
         devices.push_back(static_cast<std::int16_t>(n));
     group.close();
 
-    const SettingsResult settings =
-        loadSettings(options.config.empty() ? defaultSettingsPath() : std::filesystem::path(options.config));
+    const SettingsResult settings = loadSettings(settingsPath(options.config));
     if (!settings)
         return fail(2, settings.error);
     auto opened = PortSession::open(options.port, settings.settings->port);
@@ -70,7 +75,7 @@ int switchGroup(GroupFile& group, const GroupOptions& options)
                              options.action;
     if (const auto failure = sendDevices(devices, command, "group " + options.name))
         return fail(3, what + " NOT sent: " + failure->message);
-    std::printf("korvan: %s sent on %s\n", what.c_str(), session->port().name().c_str());
+    confirm(options.quiet, what + " sent on " + session->port().name());
     return 0;
 }
 
@@ -90,6 +95,9 @@ int changeGroup(GroupFile& group, bool add, const std::vector<std::int16_t>& dev
 
 int runGroup(const GroupOptions& options)
 {
+    if (std::find(std::begin(kActions), std::end(kActions), options.action) == std::end(kActions))
+        return fail(2, quote(options.action) + " is not an action" + didYouMean(options.action, kActions) +
+                           ": give list, on, off, add or remove");
     if (!isValidGroupName(options.name))
         return fail(2, "\"" + options.name +
                            "\" is not a group name (1 to 9 characters, no '/', no '..', not starting with '.')");
@@ -103,7 +111,7 @@ int runGroup(const GroupOptions& options)
     for (const std::string& text : options.numbers) {
         const std::optional<std::int16_t> n = deviceNumber(text);
         if (!n)
-            return fail(2, "\"" + text + "\" is not a device number (a whole number from -32768 to 32767)");
+            return fail(2, quote(text) + " is not a device number (a whole number from -32768 to 32767)");
         devices.push_back(*n);
     }
 
@@ -112,7 +120,7 @@ int runGroup(const GroupOptions& options)
         GroupResult created = GroupFile::createGroup(options.name);
         if (!created.group)
             return fail(3, created.error);
-        std::fprintf(stderr, "korvan group: created group %s\n", options.name.c_str());
+        confirm(options.quiet, "created group " + options.name);
         group = std::move(created.group);
     }
     if (!group)
@@ -129,15 +137,19 @@ int runGroup(const GroupOptions& options)
 
 void addGroupCommand(CLI::App& app, Runner& run)
 {
-    auto* sub = app.add_subcommand("group", "List, switch or edit a group of devices (the file NAME.data here)");
+    auto* sub = app.add_subcommand("group", "list, switch or edit a group of devices (the file NAME.data here)");
     auto options = std::make_shared<GroupOptions>();
-    sub->add_option("name", options->name, "Group name")->required();
-    sub->add_option("action", options->action, "list, on, off, add or remove")
-        ->required()
-        ->check(CLI::IsMember({"list", "on", "off", "add", "remove"}));
-    sub->add_option("numbers", options->numbers, "Device numbers for add and remove");
-    sub->add_option("--config", options->config, "the settings file (for the port it names)");
+    sub->add_option("NAME", options->name, "the group's name: 1 to 9 characters")->required();
+    sub->add_option("ACTION", options->action, "list, on, off, add or remove")->required()->option_text("list|on|off|add|remove");
+    sub->add_option("N", options->numbers, "device numbers, for add and remove");
+    addConfigOption(*sub, options->config);
     addPortOptions(*sub, options->port);
+    addVirtualClockOption(*sub, options->port);
+    addQuietOption(*sub, options->quiet);
+    sub->footer("Examples:\n"
+                "  korvan group pumps add 5 12\n"
+                "  korvan group pumps list\n"
+                "  korvan group pumps on --port ieee1284:parport0");
     sub->callback([&run, options] { run = [options] { return runGroup(*options); }; });
 }
 

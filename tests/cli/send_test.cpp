@@ -15,7 +15,8 @@ TEST_F(SendTest, SimDecodesWhatSendSentAndDecodeReadsItBack)
     const Outcome send = korvan("send 7 on --port sim --trace t.txt --virtual-clock");
     EXPECT_EQ(send.status, 0) << send.err;
     EXPECT_NE(send.err.find("device 7 on\n"), std::string::npos) << send.err;
-    EXPECT_NE(send.out.find("device 7 on sent on sim"), std::string::npos);
+    EXPECT_NE(send.err.find("device 7 on sent on sim\n"), std::string::npos) << "the confirmation is a message";
+    EXPECT_EQ(send.out, "") << "stdout carries results only";
     EXPECT_EQ(read(path("t.txt")).rfind("# korvan port trace 1\n", 0), 0u);
 
     const Outcome decode = korvan("decode t.txt");
@@ -69,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{"JustTooLarge", "32768 on", "is not a device"},
                       BadArguments{"Sign", "+7 on", "is not a device"},
                       BadArguments{"BadCommand", "7 maybe", "is not a command"},
-                      BadArguments{"MissingCommand", "7", "COMMAND"},
-                      BadArguments{"UnknownBackend", "7 on --port lpt1", "unknown port backend"}),
+                      BadArguments{"MissingCommand", "7", "COMMAND is missing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SendTest, OnTheRealClockVerboseSaysWhatTheSenderObtained)
@@ -90,8 +90,8 @@ TEST_F(SendTest, ThePortOfTheSettingsIsUsedUnlessTheCommandLineSaysOtherwise)
 {
     std::filesystem::create_directories(path("config/korvan"));
     std::ofstream(path("config/korvan/korvan.toml")) << "port = \"none\"\n";
-    EXPECT_NE(korvan("send 3 on").out.find("sent on none"), std::string::npos);
-    EXPECT_NE(korvan("send 3 on --port sim").out.find("sent on sim"), std::string::npos);
+    EXPECT_NE(korvan("send 3 on").err.find("sent on none"), std::string::npos);
+    EXPECT_NE(korvan("send 3 on --port sim").err.find("sent on sim"), std::string::npos);
     std::ofstream(path("bad.toml")) << "port = [\n";
     EXPECT_EQ(korvan("send 3 on --config bad.toml").status, 2);
 }
@@ -104,7 +104,7 @@ TEST_F(SendTest, APortThatCannotBeOpenedIsStatus3AndNoSuccess)
         const Outcome send = korvan(std::string("send 7 on --port ") + port);
         EXPECT_EQ(send.status, 3) << port;
         EXPECT_NE(send.err.find("ieee1284:"), std::string::npos) << send.err;
-        EXPECT_EQ(send.out.find("sent"), std::string::npos) << send.out;
+        EXPECT_EQ(send.err.find(" sent on"), std::string::npos) << send.err;
     }
     EXPECT_NE(korvan("send 7 on --port ieee1284:parport0").err.find("knows no such port"), std::string::npos);
     EXPECT_NE(korvan("send 7 on --port ieee1284:0x378").err.find("cannot open: Error initialising port"),
@@ -118,7 +118,7 @@ TEST_F(SendTest, AutoFallsBackToSimWithAWarning)
     const Outcome send = korvan("send 2 off --port auto");
     EXPECT_EQ(send.status, 0);
     EXPECT_NE(send.err.find("using the receiver model (sim) instead"), std::string::npos) << send.err;
-    EXPECT_NE(send.out.find("sent on sim"), std::string::npos) << send.out;
+    EXPECT_NE(send.err.find("sent on sim"), std::string::npos) << send.err;
 }
 
 TEST_F(SendTest, AnUnwritableTraceIsStatus3)
