@@ -11,6 +11,8 @@ int main(int argc, char** argv)
     addSendCommand(app, run);
     addGroupCommand(app, run);
     addDecodeCommand(app, run);
+    addStatusCommand(app, run);
+    addLogCommand(app, run);
     addDoctorCommand(app, run);
     return commandLine.run({argv + 1, argv + argc});
 }

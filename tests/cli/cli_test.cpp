@@ -182,8 +182,8 @@ TEST_P(CommandLineMistake, IsSaidInKorvansWordsWithStatus2)
 INSTANTIATE_TEST_SUITE_P(
     Words, CommandLineMistake,
     ::testing::Values(
-        Mistake{"UnknownCommand", "frobnicate", "korvan: unknown command \"frobnicate\"; the commands are help, passwd, send, group, decode, doctor"},
-        Mistake{"MistypedCommand", "sned 7 on", "korvan: unknown command \"sned\" (did you mean send?); the commands are help, passwd, send, group, decode, doctor"},
+        Mistake{"UnknownCommand", "frobnicate", "korvan: unknown command \"frobnicate\"; the commands are help, passwd, send, group, decode, status, log, doctor"},
+        Mistake{"MistypedCommand", "sned 7 on", "korvan: unknown command \"sned\" (did you mean send?); the commands are help, passwd, send, group, decode, status, log, doctor"},
         Mistake{"UnknownOption", "send 7 on --sclae 2", "korvan send: unknown option \"--sclae\" (did you mean --scale?)"},
         Mistake{"MistypedOption", "send 7 on --trac t.trace", "korvan send: unknown option \"--trac\" (did you mean --trace?)"},
         Mistake{"MissingDevice", "send", "korvan send: DEVICE is missing: a device number from 0 to 32767, or all for devices 0 to 19"},
@@ -225,7 +225,7 @@ TEST_P(CommandHelp, NamesKorvanWithReadableWordsAndAnExample)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, CommandHelp,
-                         ::testing::Values("", "passwd", "send", "group", "decode", "doctor"),
+                         ::testing::Values("", "passwd", "send", "group", "decode", "status", "log", "doctor"),
                          [](const auto& info) { return info.param[0] ? std::string(info.param) : std::string("korvan"); });
 
 TEST_F(CommandLineTest, VersionSucceeds)
