@@ -1,6 +1,8 @@
 #include "cli/common_options.h"
 
-#include "korvan/Settings.h"
+#include <system_error>
+
+#include "cli/messages.h"
 
 namespace korvan::cli {
 
@@ -18,6 +20,14 @@ void addQuietOption(CLI::App& command, bool& quiet)
 std::filesystem::path settingsPath(const std::string& file)
 {
     return file.empty() ? defaultSettingsPath() : std::filesystem::path(file);
+}
+
+SettingsResult readSettings(const std::string& file)
+{
+    std::error_code error;
+    if (!file.empty() && !std::filesystem::exists(file, error) && !error)
+        return {std::nullopt, "--config: there is no settings file " + quote(file)};
+    return loadSettings(settingsPath(file));
 }
 
 }  // namespace korvan::cli

@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "korvan/Settings.h"
+
 namespace korvan::cli {
 
 // --config FILE: the settings file.
@@ -15,5 +17,10 @@ void addQuietOption(CLI::App& command, bool& quiet);
 
 // The settings file --config names, else the default one.
 std::filesystem::path settingsPath(const std::string& file);
+
+// The settings a command that only reads them uses: a missing default file gives the
+// defaults, but a file named by --config must exist (a mistyped name is not silently
+// replaced by the defaults).
+SettingsResult readSettings(const std::string& file);
 
 }  // namespace korvan::cli

@@ -59,6 +59,10 @@ std::optional<std::string> headlessUsageError(const ConsoleOptions& options)
         return "--script goes only with --headless (a window takes its input from the operator)";
     if (!options.headless && !options.finalSnap.empty())
         return "--final-snap goes only with --headless";
+    if (options.headless && options.scale > 0)
+        return "--scale goes only with a window, not with --headless (its pictures are 640 x 480)";
+    if (options.headless && options.fullscreen)
+        return "--fullscreen goes only with a window, not with --headless";
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,7 @@ int switchGroup(GroupFile& group, const GroupOptions& options)
         devices.push_back(static_cast<std::int16_t>(n));
     group.close();
 
-    const SettingsResult settings = loadSettings(settingsPath(options.config));
+    const SettingsResult settings = readSettings(options.config);
     if (!settings)
         return fail(2, settings.error);
     auto opened = PortSession::open(options.port, settings.settings->port);
@@ -93,6 +94,19 @@ int changeGroup(GroupFile& group, bool add, const std::vector<std::int16_t>& dev
     return 0;
 }
 
+// The first option given that only switching uses (the settings are read for the port only).
+const char* portOptionGiven(const GroupOptions& options)
+{
+    const std::pair<bool, const char*> given[] = {
+        {!options.config.empty(), "--config"},      {!options.port.port.empty(), "--port"},
+        {!options.port.trace.empty(), "--trace"},   {!options.port.vcd.empty(), "--vcd"},
+        {options.port.verbose, "--verbose"},        {options.port.virtualClock, "--virtual-clock"}};
+    for (const auto& [isGiven, name] : given)
+        if (isGiven)
+            return name;
+    return nullptr;
+}
+
 int runGroup(const GroupOptions& options)
 {
     if (std::find(std::begin(kActions), std::end(kActions), options.action) == std::end(kActions))
@@ -106,6 +120,10 @@ int runGroup(const GroupOptions& options)
         return fail(2, options.action + " needs one or more device numbers");
     if (!change && !options.numbers.empty())
         return fail(2, options.action + " takes no device numbers");
+
+    if (options.action != "on" && options.action != "off")
+        if (const char* option = portOptionGiven(options))
+            return fail(2, std::string(option) + " goes only with on and off (" + options.action + " sends nothing)");
 
     std::vector<std::int16_t> devices;
     for (const std::string& text : options.numbers) {

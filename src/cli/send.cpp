@@ -62,7 +62,7 @@ int send(const SendArguments& args)
                      didYouMean(args.command, words).c_str());
         return 2;
     }
-    const SettingsResult settings = loadSettings(settingsPath(args.config));
+    const SettingsResult settings = readSettings(args.config);
     if (!settings) {
         std::fprintf(stderr, "korvan send: %s\n", settings.error.c_str());
         return 2;

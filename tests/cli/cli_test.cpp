@@ -26,6 +26,11 @@ protected:
                                                                 std::filesystem::perms::owner_write);
         std::ofstream(d + "/work/input.txt") << "secret\n";
         std::ofstream(d + "/work/g.data") << " 5 -1";
+        std::ofstream(d + "/work/given.log")
+            << "2026-12-22T06:00:00.000Z device=7 command=on origin=\"group pumps\" backend=\"sim\" user=\"op\" pid=1 "
+               "outcome=\"simulated\"\n"
+               "2026-12-22T07:00:00.000Z device=8 command=off origin=\"panel\" backend=\"sim\" user=\"op\" pid=2 "
+               "outcome=\"simulated\"\n";
         std::ofstream(d + "/work/given.trace") << "# korvan port trace 1\n0 1\n50000 0\n51000 2\n52000 0\n"
                                                   "92000 4\n142000 0\n";
         return d;
@@ -108,7 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
         Placement{"GroupQuiet", "group new add 3", "--quiet", "!created group"},
         Placement{"PasswdConfig", "passwd", "--config p.toml", "p.toml:\n"},
         Placement{"PasswdQuiet", "passwd --config p.toml", "--quiet", "!password set"},
-        Placement{"DecodeStats", "decode given.trace", "--stats", "command pulse        1    50000"}),
+        Placement{"DecodeStats", "decode given.trace", "--stats", "command pulse        1    50000"},
+        Placement{"StatusAuditLog", "status", "--audit-log given.log", "  group pumps  "},
+        Placement{"LogAuditLog", "log", "--audit-log given.log", "stdout:\n2026-12-22T06:00:00.000Z device=7"},
+        Placement{"LogDevice", "log --audit-log given.log", "--device 8", "stdout:\n2026-12-22T07:00:00.000Z device=8 command=off origin=\"panel\" backend=\"sim\" user=\"op\" pid=2 outcome=\"simulated\"\nstderr:"},
+        Placement{"LogSince", "log --audit-log given.log", "--since 2026-12-22T06:30Z", "stdout:\n2026-12-22T07:00:00.000Z device=8 command=off origin=\"panel\" backend=\"sim\" user=\"op\" pid=2 outcome=\"simulated\"\nstderr:"},
+        Placement{"LogUntil", "log --audit-log given.log", "--until 2026-12-22T06:30Z", "stdout:\n2026-12-22T06:00:00.000Z device=7 command=on origin=\"group pumps\" backend=\"sim\" user=\"op\" pid=1 outcome=\"simulated\"\nstderr:"},
+        Placement{"LogOrigin", "log --audit-log given.log", "--origin 'group pumps'", "stdout:\n2026-12-22T06:00:00.000Z device=7 command=on origin=\"group pumps\" backend=\"sim\" user=\"op\" pid=1 outcome=\"simulated\"\nstderr:"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Misplaced {
@@ -133,6 +144,7 @@ TEST_P(MisplacedOption, IsRefusedInBothPlacesNamingItAndNothingRuns)
         EXPECT_EQ(outcome.out, "") << args;
         EXPECT_FALSE(std::filesystem::exists(d + "/work/t.trace")) << args;
         EXPECT_FALSE(std::filesystem::exists(d + "/work/p.toml")) << args;
+        EXPECT_EQ(read(d + "/work/g.data"), " 5 -1") << args;
     }
 }
 
@@ -154,6 +166,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "group)"},
         Misplaced{"QuietWithDecode", "decode given.trace", "--quiet",
                   "korvan decode: --quiet means nothing for decode (it is an option of passwd, send and group)"},
+        Misplaced{"AuditLogWithSend", "send 7 on --port none --trace t.trace", "--audit-log given.log",
+                  "korvan send: --audit-log means nothing for send (it is an option of status and log)"},
+        Misplaced{"DeviceWithStatus", "status", "--device 7",
+                  "korvan status: --device means nothing for status (it is an option of log)"},
+        Misplaced{"ScaleWithHeadless", "--headless --script s.script --port none --trace t.trace", "--scale 2",
+                  "korvan: --scale goes only with a window, not with --headless (its pictures are 640 x 480)"},
+        Misplaced{"FullscreenWithHeadless", "--headless --script s.script --port none --trace t.trace", "--fullscreen",
+                  "korvan: --fullscreen goes only with a window, not with --headless"},
+        Misplaced{"TraceWithGroupAdd", "group g add 3", "--trace t.trace",
+                  "korvan group: --trace goes only with on and off (add sends nothing)"},
+        Misplaced{"PortWithGroupList", "group g list", "--port sim",
+                  "korvan group: --port goes only with on and off (list sends nothing)"},
+        Misplaced{"ConfigWithGroupRemove", "group g remove 5", "--config p.toml",
+                  "korvan group: --config goes only with on and off (remove sends nothing)"},
+        Misplaced{"MissingSettingsFile", "send 7 on --port none --trace t.trace", "--config p.toml",
+                  "korvan send: --config: there is no settings file \"p.toml\""},
         Misplaced{"VersionWithSend", "send 7 on --port none --trace t.trace", "--version",
                   "korvan send: --version stands alone: korvan --version"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -242,9 +270,9 @@ TEST_F(CommandLineTest, AValueMayStartWithADashOrNameACommand)
     const Outcome send = runIn(d, "--trace=-send send 7 on --port none --virtual-clock");
     EXPECT_EQ(send.status, 0) << send.err;
     EXPECT_TRUE(std::filesystem::exists(d + "/work/-send"));
-    const Outcome group = runIn(d, "--config send group send add 4");
+    const Outcome group = runIn(d, "--trace group group g on --port none --virtual-clock");
     EXPECT_EQ(group.status, 0) << group.err;
-    EXPECT_EQ(read(d + "/work/send.data"), " 4 -1");
+    EXPECT_EQ(runIn(d, "decode group").out, "0.000000 device 5 on\n");
 }
 
 }  // namespace
