@@ -3,7 +3,9 @@
 // assumed from what was sent, and the output says so. Streams the log: memory grows with
 // the number of devices (at most 65536 per backend), never with the log's length.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@ namespace korvan::cli {
 namespace {
 
 constexpr int kUsageStatus = 2;
+constexpr int kWriteStatus = 3;
 
 struct StatusOptions {
     std::string auditLog;
@@ -96,6 +99,10 @@ int runStatus(const StatusOptions& options)
                         shownTime(record.time), record.origin, record.backend.empty() ? "-" : record.backend,
                         record.user.empty() ? "-" : record.user, record.outcome});
     printTable(rows);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "korvan status: cannot write the states: %s\n", std::strerror(errno));
+        return kWriteStatus;
+    }
     return complete ? 0 : kUsageStatus;
 }
 
