@@ -139,6 +139,9 @@ CommandLine::Arranged CommandLine::arrange(const std::vector<std::string>& args)
         }
         if (word == "help") {
             // `korvan help [COMMAND]`: the help of korvan or of that command.
+            if (at + 2 < words.size())
+                return {{}, Mistake{&app_, "help takes one command's name at most (" + quote(words[at + 2]) +
+                                               " is one too many): korvan help " + words[at + 1]}};
             std::vector<std::string> help;
             if (at + 1 < words.size())
                 help.push_back(words[at + 1]);
@@ -221,6 +224,8 @@ std::optional<CommandLine::Mistake> CommandLine::check(const CLI::App& command, 
                 return Mistake{&command, name + " needs a value: " + name + " " + option->get_type_name()};
             value = args[++i];
         }
+        if (value.empty())
+            return Mistake{&command, name + " needs a value, not an empty one: " + name + " " + option->get_type_name()};
         if (const auto given = values.find(option); given != values.end()) {
             if (given->second != value)
                 return Mistake{&command, name + " is given twice, as " + quote(given->second) + " and as " +
