@@ -14,5 +14,6 @@ int main(int argc, char** argv)
     addStatusCommand(app, run);
     addLogCommand(app, run);
     addDoctorCommand(app, run);
+    addServeCommand(app, run);
     return commandLine.run({argv + 1, argv + argc});
 }

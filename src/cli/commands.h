@@ -18,5 +18,6 @@ void addDecodeCommand(CLI::App& app, Runner& run);   // korvan decode
 void addStatusCommand(CLI::App& app, Runner& run);   // korvan status
 void addLogCommand(CLI::App& app, Runner& run);      // korvan log
 void addDoctorCommand(CLI::App& app, Runner& run);   // korvan doctor
+void addServeCommand(CLI::App& app, Runner& run);    // korvan serve
 
 }  // namespace korvan::cli

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/common_options.h"
 #include "cli/messages.h"
+#include "cli/no_password.h"
 #include "cli/port_options.h"
 #include "host/headless/HeadlessHost.h"
 #include "host/sdl/SdlHost.h"
@@ -100,6 +101,8 @@ int runConsole(const ConsoleOptions& options)
         return kPortStatus;
     }
     const std::unique_ptr<PortSession> session = std::move(std::get<std::unique_ptr<PortSession>>(opened));
+    if (settings.passwordHash.value_or("").empty())
+        return refuseWithoutPassword(options.config, options.headless ? Host::Headless : Host::Window);
     installSignalSafety(&endAtNextPoll);
 
     if (settings.fontDir)

@@ -1,5 +1,6 @@
-// korvan group NAME list|on|off|add N…|remove N…: the group manager's work from the command
-// line, on the same group files in the working directory and under the same lock.
+// korvan group NAME list|on|off|add N…|remove N…|repair: the group manager's work from the
+// command line, on the same group files in the working directory and under the same lock,
+// and the repair of a damaged group file.
 #include <algorithm>
 #include <charconv>
 #include <variant>
@@ -16,6 +17,7 @@
 #include "cli/port_options.h"
 #include "korvan/GroupFile.h"
 #include "korvan/Settings.h"
+#include "korvan/printableText.h"
 #include "korvan/protocol.h"
 
 namespace korvan::cli {
@@ -30,7 +32,7 @@ struct GroupOptions {
     PortOptions port;
 };
 
-constexpr std::string_view kActions[] = {"list", "on", "off", "add", "remove"};
+constexpr std::string_view kActions[] = {"list", "on", "off", "add", "remove", "repair"};
 
 std::optional<std::int16_t> deviceNumber(const std::string& text)
 {
@@ -94,6 +96,24 @@ int changeGroup(GroupFile& group, bool add, const std::vector<std::int16_t>& dev
     return 0;
 }
 
+// A damaged file keeps its bytes as NAME.data.damaged and is rewritten with what could be read.
+int repairGroup(GroupFile& group, bool quiet)
+{
+    const GroupFile::Repair repair = group.repair();
+    if (repair.error)
+        return fail(3, *repair.error);
+    if (!repair.repaired) {
+        confirm(quiet, group.filename().string() + " is not damaged; nothing changed");
+        return 0;
+    }
+    int devices = 0;
+    for (int n = group.nextDevice(); n != -1; n = group.nextDevice())
+        ++devices;
+    confirm(quiet, group.filename().string() + " repaired: it holds the " + std::to_string(devices) + " device number" +
+                       (devices == 1 ? "" : "s") + " read before the damage; its old bytes are in " + repair.kept.string());
+    return 0;
+}
+
 // The first option given that only switching uses (the settings are read for the port only).
 const char* portOptionGiven(const GroupOptions& options)
 {
@@ -111,10 +131,9 @@ int runGroup(const GroupOptions& options)
 {
     if (std::find(std::begin(kActions), std::end(kActions), options.action) == std::end(kActions))
         return fail(2, quote(options.action) + " is not an action" + didYouMean(options.action, kActions) +
-                           ": give list, on, off, add or remove");
-    if (!isValidGroupName(options.name))
-        return fail(2, "\"" + options.name +
-                           "\" is not a group name (1 to 9 characters, no '/', no '..', not starting with '.')");
+                           ": give list, on, off, add, remove or repair");
+    if (const std::optional<std::string> problem = groupNameProblem(options.name))
+        return fail(2, "\"" + printableText(options.name) + "\" is not a group name: " + *problem);
     const bool change = options.action == "add" || options.action == "remove";
     if (change && options.numbers.empty())
         return fail(2, options.action + " needs one or more device numbers");
@@ -133,17 +152,26 @@ int runGroup(const GroupOptions& options)
         devices.push_back(*n);
     }
 
-    std::optional<GroupFile> group = GroupFile::openGroup(options.name);
-    if (!group && options.action == "add") {
-        GroupResult created = GroupFile::createGroup(options.name);
-        if (!created.group)
-            return fail(3, created.error);
+    GroupResult opened = GroupFile::openGroup(options.name);
+    if (!opened.group && opened.missing && options.action == "add") {
+        opened = GroupFile::createGroup(options.name);
+        if (!opened.group)
+            return fail(3, opened.error);
         confirm(options.quiet, "created group " + options.name);
-        group = std::move(created.group);
     }
-    if (!group)
-        return fail(2, "no group \"" + options.name + "\" (no readable file " + options.name + ".data here)");
+    if (!opened.group && opened.missing)
+        return fail(2, "no group \"" + options.name + "\" (no file " + options.name + ".data here)");
+    if (!opened.group)
+        return fail(2, opened.error);
+    std::optional<GroupFile>& group = opened.group;
 
+    if (options.action == "repair")
+        return repairGroup(*group, options.quiet);
+    if (group->damage()) {
+        if (change)
+            return fail(3, *group->damage());
+        std::fprintf(stderr, "korvan group: only the numbers before the damage are used: %s\n", group->damage()->c_str());
+    }
     if (options.action == "list")
         return listGroup(*group);
     if (change)
@@ -158,7 +186,9 @@ void addGroupCommand(CLI::App& app, Runner& run)
     auto* sub = app.add_subcommand("group", "list, switch or edit a group of devices (the file NAME.data here)");
     auto options = std::make_shared<GroupOptions>();
     sub->add_option("NAME", options->name, "the group's name: 1 to 9 characters")->required();
-    sub->add_option("ACTION", options->action, "list, on, off, add or remove")->required()->option_text("list|on|off|add|remove");
+    sub->add_option("ACTION", options->action, "list, on, off, add, remove or repair")
+        ->required()
+        ->option_text("list|on|off|add|remove|repair");
     sub->add_option("N", options->numbers, "device numbers, for add and remove");
     addConfigOption(*sub, options->config);
     addPortOptions(*sub, options->port);
@@ -167,7 +197,8 @@ void addGroupCommand(CLI::App& app, Runner& run)
     sub->footer("Examples:\n"
                 "  korvan group pumps add 5 12\n"
                 "  korvan group pumps list\n"
-                "  korvan group pumps on --port ieee1284:parport0");
+                "  korvan group pumps on --port ieee1284:parport0\n"
+                "  korvan group pumps repair            keep a damaged pumps.data as pumps.data.damaged, rewrite it");
     sub->callback([&run, options] { run = [options] { return runGroup(*options); }; });
 }
 

@@ -158,12 +158,12 @@ INSTANTIATE_TEST_SUITE_P(
         Misplaced{"StatsWithSend", "send 7 on --port none --trace t.trace", "--stats",
                   "korvan send: --stats means nothing for send (it is an option of decode)"},
         Misplaced{"PortWithDecode", "decode given.trace", "--port none",
-                  "korvan decode: --port means nothing for decode (it is an option of the console, send and group)"},
+                  "korvan decode: --port means nothing for decode (it is an option of the console, send, group and serve)"},
         Misplaced{"TraceWithPasswd", "passwd --config p.toml", "--trace t.trace",
-                  "korvan passwd: --trace means nothing for passwd (it is an option of the console, send and group)"},
+                  "korvan passwd: --trace means nothing for passwd (it is an option of the console, send, group and serve)"},
         Misplaced{"ConfigWithDoctor", "doctor", "--config p.toml",
-                  "korvan doctor: --config means nothing for doctor (it is an option of the console, passwd, send and "
-                  "group)"},
+                  "korvan doctor: --config means nothing for doctor (it is an option of the console, passwd, send, "
+                  "group and serve)"},
         Misplaced{"QuietWithDecode", "decode given.trace", "--quiet",
                   "korvan decode: --quiet means nothing for decode (it is an option of passwd, send and group)"},
         Misplaced{"AuditLogWithSend", "send 7 on --port none --trace t.trace", "--audit-log given.log",
@@ -210,8 +210,8 @@ TEST_P(CommandLineMistake, IsSaidInKorvansWordsWithStatus2)
 INSTANTIATE_TEST_SUITE_P(
     Words, CommandLineMistake,
     ::testing::Values(
-        Mistake{"UnknownCommand", "frobnicate", "korvan: unknown command \"frobnicate\"; the commands are help, passwd, send, group, decode, status, log, doctor"},
-        Mistake{"MistypedCommand", "sned 7 on", "korvan: unknown command \"sned\" (did you mean send?); the commands are help, passwd, send, group, decode, status, log, doctor"},
+        Mistake{"UnknownCommand", "frobnicate", "korvan: unknown command \"frobnicate\"; the commands are help, passwd, send, group, decode, status, log, doctor, serve"},
+        Mistake{"MistypedCommand", "sned 7 on", "korvan: unknown command \"sned\" (did you mean send?); the commands are help, passwd, send, group, decode, status, log, doctor, serve"},
         Mistake{"UnknownOption", "send 7 on --sclae 2", "korvan send: unknown option \"--sclae\" (did you mean --scale?)"},
         Mistake{"MistypedOption", "send 7 on --trac t.trace", "korvan send: unknown option \"--trac\" (did you mean --trace?)"},
         Mistake{"MissingDevice", "send", "korvan send: DEVICE is missing: a device number from 0 to 32767, or all for devices 0 to 19"},
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"BareRealPort", "send 7 on --port parport0", "korvan send: --port: unknown port backend \"parport0\" (did you mean ieee1284:parport0?): give auto, sim, none or ieee1284:NAME"},
         Mistake{"EscapeInAValue", "send 7 on --port \"$(printf 'a\\033b')\"", "korvan send: --port: unknown port backend \"a\\x1bb\": give auto, sim, none or ieee1284:NAME"},
         Mistake{"MistypedOnOff", "send 7 onn --port none", "korvan send: \"onn\" is not a command (did you mean on?): give on or off"},
-        Mistake{"MistypedAction", "group g of", "korvan group: \"of\" is not an action (did you mean off?): give list, on, off, add or remove"},
+        Mistake{"MistypedAction", "group g of", "korvan group: \"of\" is not an action (did you mean off?): give list, on, off, add, remove or repair"},
         Mistake{"ScaleNotANumber", "--scale big", "korvan: --scale: \"big\" is not a window scale: give a whole number from 1 to 16"},
         Mistake{"ScaleTooLarge", "--scale 17", "korvan: --scale: \"17\" is not a window scale: give a whole number from 1 to 16"},
         Mistake{"HeadlessWithoutScript", "--headless", "korvan: --headless needs --script FILE, the input script"}),
@@ -256,7 +256,7 @@ TEST_P(CommandHelp, NamesKorvanWithReadableWordsAndAnExample)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, CommandHelp,
-                         ::testing::Values("", "passwd", "send", "group", "decode", "status", "log", "doctor"),
+                         ::testing::Values("", "passwd", "send", "group", "decode", "status", "log", "doctor", "serve"),
                          [](const auto& info) { return info.param[0] ? std::string(info.param) : std::string("korvan"); });
 
 TEST_F(CommandLineTest, VersionSucceeds)

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         Exit{"ConsoleScriptRanOut", "(the console)", "--headless --script idle.script --config login.toml --port none", 124},
         Exit{"PasswdSet", "passwd", "passwd --config new.toml <plain.file", 0},
         Exit{"PasswdNothingRead", "passwd", "passwd --config new.toml </dev/null", 2},
-        Exit{"PasswdCannotWrite", "passwd", "passwd --config plain.file/new.toml <plain.file", 3},
+        Exit{"PasswdCannotWrite", "passwd", "passwd --config /proc/korvan.toml <plain.file", 3},
         Exit{"SendSent", "send", "send 7 on --port sim --virtual-clock", 0},
         Exit{"SendBadDevice", "send", "send 40000 on --port sim", 2},
         Exit{"SendNoPort", "send", "send 7 on --port ieee1284:nosuch", 3},
@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         Exit{"LogPrinted", "log", "log --device 7", 0},
         Exit{"LogBadTime", "log", "log --since 2q", 2},
         Exit{"LogCannotWrite", "log", "log >/dev/full", 3},
-        Exit{"Doctor", "doctor", "doctor", -1}),
+        Exit{"Doctor", "doctor", "doctor", -1},
+        Exit{"ServeMissingSettings", "serve", "serve --config missing.toml", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
