@@ -15,6 +15,7 @@
 #include "cli/common_options.h"
 #include "cli/messages.h"
 #include "cli/port_options.h"
+#include "cli/send_report.h"
 #include "korvan/GroupFile.h"
 #include "korvan/Settings.h"
 #include "korvan/printableText.h"
@@ -76,10 +77,8 @@ int switchGroup(GroupFile& group, const GroupOptions& options)
     const Command command = options.action == "on" ? Command::On : Command::Off;
     const std::string what = "group " + options.name + " (" + std::to_string(devices.size()) + " devices) " +
                              options.action;
-    if (const auto failure = sendDevices(devices, command, "group " + options.name))
-        return fail(3, what + " NOT sent: " + failure->message);
-    confirm(options.quiet, what + " sent on " + session->port().name());
-    return 0;
+    return reportSend("korvan group", what, command, sendDevices(devices, command, "group " + options.name),
+                      session->port(), options.quiet);
 }
 
 // Adds or removes each number in turn, as the prompts do; stops at the first failed write.
@@ -146,9 +145,10 @@ int runGroup(const GroupOptions& options)
 
     std::vector<std::int16_t> devices;
     for (const std::string& text : options.numbers) {
+        // Negative numbers are no devices, but one already in a group file can be removed.
         const std::optional<std::int16_t> n = deviceNumber(text);
-        if (!n)
-            return fail(2, quote(text) + " is not a device number (a whole number from -32768 to 32767)");
+        if (!n || (*n < 0 && options.action == "add"))
+            return fail(2, quote(text) + " is not a device number (a whole number from 0 to 32767)");
         devices.push_back(*n);
     }
 
@@ -199,6 +199,7 @@ void addGroupCommand(CLI::App& app, Runner& run)
                 "  korvan group pumps list\n"
                 "  korvan group pumps on --port ieee1284:parport0\n"
                 "  korvan group pumps repair            keep a damaged pumps.data as pumps.data.damaged, rewrite it");
+    options->port.autoFallback = AutoFallback::refuse;
     sub->callback([&run, options] { run = [options] { return runGroup(*options); }; });
 }
 

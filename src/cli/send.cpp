@@ -9,6 +9,7 @@
 #include "cli/common_options.h"
 #include "cli/messages.h"
 #include "cli/port_options.h"
+#include "cli/send_report.h"
 #include "korvan/Settings.h"
 #include "korvan/protocol.h"
 #include "port/RealTime.h"
@@ -80,15 +81,10 @@ int send(const SendArguments& args)
     auto session = std::move(std::get<std::unique_ptr<PortSession>>(opened));
     const std::string what = (all ? std::string("devices 0 to 19") : "device " + std::to_string(*device)) +
                              (*command == Command::On ? " on" : " off");
-    const auto failure = all ? sendAll(*command, "command line") : sendDevice(*device, *command, "command line");
+    const SendResult result = all ? sendAll(*command, "command line") : sendDevice(*device, *command, "command line");
     if (args.port.verbose && !realTimeReport().empty())
         std::fprintf(stderr, "korvan: %s\n", realTimeReport().c_str());
-    if (failure) {
-        std::fprintf(stderr, "korvan send: %s NOT sent: %s\n", what.c_str(), failure->message.c_str());
-        return 3;
-    }
-    confirm(args.quiet, what + " sent on " + session->port().name());
-    return 0;
+    return reportSend("korvan send", what, *command, result, session->port(), args.quiet);
 }
 
 }  // namespace
@@ -109,6 +105,7 @@ void addSendCommand(CLI::App& app, Runner& run)
                 "  korvan send 7 on --port ieee1284:parport0\n"
                 "  korvan send all off --port sim --trace off.trace\n"
                 "  korvan send 7 on --port none --trace - | korvan decode -");
+    args->port.autoFallback = AutoFallback::refuse;
     sub->callback([&run, args] { run = [args] { return send(*args); }; });
 }
 
