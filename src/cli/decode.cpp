@@ -200,8 +200,12 @@ void addDecodeCommand(CLI::App& app, Runner& run)
 {
     auto args = std::make_shared<DecodeArguments>();
     auto* sub = app.add_subcommand("decode", "decode a trace or VCD back into device commands, with timing checks");
-    sub->add_option("FILE", args->file, "a text trace (--trace) or a VCD (--vcd); - reads standard input")->required();
+    sub->add_option("FILE", args->file, "a text trace (--trace) or a VCD (--vcd), or - for standard input")->required();
     sub->add_flag("--stats", args->stats, "measure every kind of pulse against its nominal width");
+    sub->footer("Examples:\n"
+                "  korvan decode today.trace\n"
+                "  korvan decode --stats today.vcd\n"
+                "  korvan send 7 on --port none --trace - | korvan decode -");
     sub->callback([&run, args] { run = [args] { return decode(*args); }; });
 }
 

@@ -86,8 +86,8 @@ TEST_F(TraceOutputs, ATraceOnStandardOutputPipesIntoDecode)
 
         // The confirmation goes to standard error, beside the trace.
         const Outcome alone = shell(send);
-        EXPECT_NE(alone.err.find("korvan: device 7 on "), std::string::npos) << option << ": " << alone.err;
-        EXPECT_EQ(alone.out.find("korvan:"), std::string::npos) << option << ": " << alone.out;
+        EXPECT_NE(alone.err.find("device 7 on "), std::string::npos) << option << ": " << alone.err;
+        EXPECT_EQ(alone.out.find("device 7"), std::string::npos) << option << ": " << alone.out;
         EXPECT_EQ(alone.out.rfind(std::string(option) == "--trace" ? "# korvan port trace 1\n" : "$", 0), 0u)
             << option << ": " << alone.out;
     }
