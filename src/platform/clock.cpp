@@ -1,7 +1,8 @@
 // The real clock and the virtual clock, and the DOS-style delay built on whichever is in use.
 //
-// The real clock reads CLOCK_MONOTONIC. User-interface waits sleep to an absolute deadline;
-// precise waits sleep until shortly before the deadline and spin on the clock for the rest.
+// The real clock reads CLOCK_MONOTONIC. User-interface waits run ahead of it by up to a
+// frame, then sleep to an absolute deadline; precise waits sleep until shortly before the
+// deadline and spin on the clock for the rest.
 // Both ask the kernel for the smallest timer slack for the waiting thread, so a sleep ends
 // within some tens of microseconds of its deadline instead of the default 50 us and more.
 #include "platform/clock.h"
@@ -72,14 +73,35 @@ LastDelay lastDelay;
 
 RealClock::RealClock() : originNs_(monotonicNs()) {}
 
-std::int64_t RealClock::nowUs() { return (monotonicNs() - originNs_) / kNsPerUs; }
+std::int64_t RealClock::wallUs() const { return (monotonicNs() - originNs_) / kNsPerUs; }
+
+std::int64_t RealClock::nowUs() { return std::max(wallUs(), programUs_.load(std::memory_order_relaxed)); }
 
 void RealClock::sleepUntilUs(std::int64_t deadline) {
-    if (deadline <= nowUs()) return;
+    const std::int64_t wall = wallUs();
+    if (deadline <= wall) return;
+    if (deadline <= wall + kLeadUs && onWallClock_.load(std::memory_order_relaxed) == 0) {
+        if (deadline > programUs_.load(std::memory_order_relaxed)) programUs_.store(deadline, std::memory_order_relaxed);
+        lastRestNs = monotonicNs();
+        return;
+    }
     sleepUntilNs(originNs_ + deadline * kNsPerUs);
 }
 
+void RealClock::sleepOffLead() {
+    const std::int64_t ahead = programUs_.load(std::memory_order_relaxed);
+    if (ahead > wallUs()) sleepUntilNs(originNs_ + ahead * kNsPerUs);
+}
+
+void RealClock::enterWallClock() {
+    onWallClock_.fetch_add(1, std::memory_order_relaxed);
+    sleepOffLead();
+}
+
+void RealClock::leaveWallClock() { onWallClock_.fetch_sub(1, std::memory_order_relaxed); }
+
 void RealClock::preciseUntilUs(std::int64_t deadline) {
+    sleepOffLead();
     const std::int64_t deadlineNs = originNs_ + deadline * kNsPerUs;
     if (deadlineNs - monotonicNs() > kSpinWindowUs * kNsPerUs)
         sleepUntilNs(deadlineNs - kSpinWindowUs * kNsPerUs);
@@ -88,8 +110,7 @@ void RealClock::preciseUntilUs(std::int64_t deadline) {
 }
 
 void RealClock::chargePoll() {
-    const std::int64_t now = monotonicNs();
-    if (now - lastRestNs > kBusyPollUs * kNsPerUs) sleepUntilNs(now + kPollRestUs * kNsPerUs);
+    if (monotonicNs() - lastRestNs > kBusyPollUs * kNsPerUs) sleepUntilUs(nowUs() + kPollRestUs);
 }
 
 void VirtualClock::advanceTo(std::int64_t t) {
@@ -123,5 +144,9 @@ void delay(int ms) {
 }
 
 std::int64_t nowUs() { return clock().nowUs(); }
+
+OnWallClock::OnWallClock() : clock_(clock()) { clock_.enterWallClock(); }
+
+OnWallClock::~OnWallClock() { clock_.leaveWallClock(); }
 
 }  // namespace korvan

@@ -1,11 +1,25 @@
 // Time for the emulated PC: a monotonic microsecond clock and the waits built on it.
 //
-// Two clocks stand behind one interface. The real clock sleeps through user-interface waits
-// to an absolute deadline (an idle screen costs little CPU) and spins for precise waits (the
-// port protocol's 1 ms pulses). The virtual clock of the headless host advances instantly;
-// every input poll costs it kPollCostUs, so loops that poll without waiting still move on.
+// Two clocks stand behind one interface. The virtual clock of the headless host advances
+// instantly; every input poll costs it kPollCostUs, so loops that poll without waiting still
+// move on.
+//
+// The real clock keeps the program's time, which may run ahead of the wall clock by at most
+// RealClock::kLeadUs, one display frame. A user-interface wait (delay, the rest of a busy
+// input poll) whose deadline lies within that lead returns at once with the program's time
+// at its deadline; a wait beyond it sleeps until the wall clock reaches the deadline, so the
+// program's time is back on the wall clock. An idle loop of delay(1) thus wakes about sixty
+// times a second, not a thousand, and does the same work: every duration the program
+// measures is right to the microsecond in the program's time, and on the wall clock it is
+// never more than one frame early. Input is seen at the first poll after it came, within a
+// frame, and no sooner than what the screen shows can be presented anyway.
+//
+// Port sequences never run ahead: an OnWallClock scope first sleeps off any lead, and while
+// it lasts every wait ends on the wall clock. Precise waits (the protocol's 1 ms pulses) do
+// the same and spin for the last part.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -22,6 +36,9 @@ public:
     virtual void preciseUntilUs(std::int64_t deadline) = 0;
     // What one poll of the keyboard or the mouse costs (nothing on the real clock).
     virtual void chargePoll() {}
+    // See OnWallClock.
+    virtual void enterWallClock() {}
+    virtual void leaveWallClock() {}
 };
 
 class RealClock final : public Clock {
@@ -32,13 +49,21 @@ public:
     void preciseUntilUs(std::int64_t deadline) override;
     // A loop that polls without ever waiting (a screen whose idle work has no delay, the text
     // field's typing loop) would keep a core busy: a poll that comes more than kBusyPollUs
-    // after the thread last slept first rests for kPollRestUs.
+    // after the thread last rested first rests for kPollRestUs, a user-interface wait.
     void chargePoll() override;
-    static constexpr std::int64_t kBusyPollUs = 20;
+    void enterWallClock() override;
+    void leaveWallClock() override;
+    static constexpr std::int64_t kBusyPollUs = 3;
     static constexpr std::int64_t kPollRestUs = 1000;
+    static constexpr std::int64_t kLeadUs = 16'000;
 
 private:
+    std::int64_t wallUs() const;
+    void sleepOffLead();
+
     std::int64_t originNs_;
+    std::atomic<std::int64_t> programUs_{0};  // where the program's time ran ahead to
+    std::atomic<int> onWallClock_{0};
 };
 
 class VirtualClock final : public Clock {
@@ -58,6 +83,18 @@ public:
 private:
     std::int64_t now_ = 0;
     std::function<void(std::int64_t)> observer_;
+};
+
+// The clock in use stays on the wall clock for the scope's life (see the top of this file).
+class OnWallClock {
+public:
+    OnWallClock();
+    ~OnWallClock();
+    OnWallClock(const OnWallClock&) = delete;
+    OnWallClock& operator=(const OnWallClock&) = delete;
+
+private:
+    Clock& clock_;
 };
 
 // The clock in use (a RealClock unless a host installs another).

@@ -1,6 +1,9 @@
 #include "platform/clock.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -111,6 +114,67 @@ TEST(RealClockTest, WaitsReturnAtOrAfterTheirDeadline) {
     const std::int64_t deadline = nowUs() + 500;
     rc.preciseUntilUs(deadline);
     EXPECT_GE(rc.nowUs(), deadline);
+    setClock(nullptr);
+}
+
+// The program's time on a fresh real clock against the wall clock since it was made, to
+// within kReadingUs (two clocks read one after the other, in whole microseconds).
+constexpr std::int64_t kReadingUs = 3;
+class AheadOfWall {
+public:
+    explicit AheadOfWall(RealClock& rc) : start_(rc.nowUs()) {}
+    std::int64_t now() const {
+        const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0_);
+        return nowUs() - start_ - wall.count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point t0_ = std::chrono::steady_clock::now();
+    std::int64_t start_;
+};
+
+long threadWakes() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+TEST(RealClockTest, AnIdleLoopRunsAheadAtMostAFrameAndWakesOnceAFrame) {
+    RealClock rc;
+    setClock(&rc);
+    const AheadOfWall ahead(rc);
+    const std::int64_t start = nowUs();
+    const long wakes = threadWakes();
+    std::int64_t mostAhead = 0;
+    for (int i = 0; i < 300; ++i) {
+        delay(1);
+        rc.chargePoll();
+        mostAhead = std::max(mostAhead, ahead.now());
+    }
+    EXPECT_GE(nowUs() - start, 300'000) << "each delay lasts its millisecond in the program's time";
+    EXPECT_LE(mostAhead, RealClock::kLeadUs + kReadingUs);
+    EXPECT_GE(ahead.now(), -20'000) << "nor does the loop fall behind";
+    EXPECT_LT(threadWakes() - wakes, 60) << "300 ms of delay(1) sleep about once a frame";
+    setClock(nullptr);
+}
+
+TEST(RealClockTest, OnTheWallClockTheLeadIsSleptOffAndWaitsEndOnTheWallClock) {
+    RealClock rc;
+    setClock(&rc);
+    const AheadOfWall ahead(rc);
+    delay(10);  // ahead by about 10 ms
+    {
+        const std::int64_t before = nowUs();
+        OnWallClock wallClock;
+        EXPECT_GE(nowUs(), before);
+        EXPECT_LE(ahead.now(), kReadingUs);
+        delay(5);
+        EXPECT_LE(ahead.now(), kReadingUs);
+        rc.preciseUntilUs(nowUs() + 500);
+        EXPECT_LE(ahead.now(), kReadingUs);
+    }
+    delay(5);
+    EXPECT_GT(ahead.now(), 0) << "after the scope the program runs ahead again";
     setClock(nullptr);
 }
 
