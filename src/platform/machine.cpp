@@ -1,5 +1,6 @@
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/clock.h"
@@ -14,6 +15,7 @@ constexpr int kNoEnd = -1;
 std::atomic<std::uint64_t> generation{0};
 std::atomic<int> pendingEnd{kNoEnd};
 std::function<void()> frameObserver;
+PixelRect shownPointer;  // where takeChangedArea last saw the pointer (guarded by machineLock)
 
 void drawPointer(std::span<std::uint8_t> rgb, const PointerState& p) {
     for (int row = 0; row < kPointerHeight; ++row) {
@@ -48,11 +50,28 @@ void markFrameChanged() {
 
 void setFrameObserver(std::function<void()> observer) { frameObserver = std::move(observer); }
 
-void takePicture(std::span<std::uint8_t> rgb, bool withPointer) {
+void takePicture(std::span<std::uint8_t> rgb, bool withPointer) { takePicture(rgb, withPointer, kWholeScreen); }
+
+void takePicture(std::span<std::uint8_t> rgb, bool withPointer, const PixelRect& area) {
     assert(rgb.size() >= static_cast<std::size_t>(kScreenWidth * kScreenHeight * 3));
     std::lock_guard guard(machineLock());
-    screenBuffer().toRgb(rgb);
+    screenBuffer().toRgb(rgb, area);
     if (withPointer && pointerDevice().visible()) drawPointer(rgb, pointerDevice());
+}
+
+PixelRect takeChangedArea() {
+    std::lock_guard guard(machineLock());
+    PixelRect area = screenBuffer().takeDirty();
+    const PointerState& p = pointerDevice();
+    PixelRect pointer;
+    if (p.visible())
+        pointer = {p.x, p.y, std::min(p.x + kPointerWidth, kScreenWidth) - 1, std::min(p.y + kPointerHeight, kScreenHeight) - 1};
+    if (pointer != shownPointer) {
+        area.add(shownPointer);
+        area.add(pointer);
+        shownPointer = pointer;
+    }
+    return area;
 }
 
 void requestEnd(int status) { pendingEnd.store(status < 0 ? 0 : status); }
