@@ -44,8 +44,6 @@ void useFineTimerSlack() {
     done = true;
 }
 
-thread_local std::int64_t lastRestNs = 0;
-
 void sleepUntilNs(std::int64_t absoluteNs) {
     useFineTimerSlack();
     timespec ts{};
@@ -53,7 +51,6 @@ void sleepUntilNs(std::int64_t absoluteNs) {
     ts.tv_nsec = static_cast<long>(absoluteNs % kNsPerS);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
-    lastRestNs = monotonicNs();
 }
 
 RealClock& defaultClock() {
@@ -78,11 +75,11 @@ std::int64_t RealClock::wallUs() const { return (monotonicNs() - originNs_) / kN
 std::int64_t RealClock::nowUs() { return std::max(wallUs(), programUs_.load(std::memory_order_relaxed)); }
 
 void RealClock::sleepUntilUs(std::int64_t deadline) {
+    waitedSincePoll_ = true;
     const std::int64_t wall = wallUs();
     if (deadline <= wall) return;
     if (deadline <= wall + kLeadUs && onWallClock_.load(std::memory_order_relaxed) == 0) {
         if (deadline > programUs_.load(std::memory_order_relaxed)) programUs_.store(deadline, std::memory_order_relaxed);
-        lastRestNs = monotonicNs();
         return;
     }
     sleepUntilNs(originNs_ + deadline * kNsPerUs);
@@ -101,6 +98,7 @@ void RealClock::enterWallClock() {
 void RealClock::leaveWallClock() { onWallClock_.fetch_sub(1, std::memory_order_relaxed); }
 
 void RealClock::preciseUntilUs(std::int64_t deadline) {
+    waitedSincePoll_ = true;
     sleepOffLead();
     const std::int64_t deadlineNs = originNs_ + deadline * kNsPerUs;
     if (deadlineNs - monotonicNs() > kSpinWindowUs * kNsPerUs)
@@ -109,8 +107,30 @@ void RealClock::preciseUntilUs(std::int64_t deadline) {
     }
 }
 
-void RealClock::chargePoll() {
-    if (monotonicNs() - lastRestNs > kBusyPollUs * kNsPerUs) sleepUntilUs(nowUs() + kPollRestUs);
+void RealClock::chargePoll(PollSeen seen) {
+    if (!waitedSincePoll_ && seen.state == lastPollState_) sleepUntilUs(nowUs() + kPollRestUs);
+    waitedSincePoll_ = false;
+    lastPollState_ = seen.state;
+}
+
+void VirtualClock::chargePoll(PollSeen seen) {
+    if (!quiet_ || seen.state != quietState_) {
+        quiet_ = true;
+        quietState_ = seen.state;
+        quietSites_.clear();
+    }
+    quietSites_.push_back(seen.site);
+    if (quietSites_.size() == 2 * kSkipRound) {
+        const auto middle = quietSites_.begin() + kSkipRound;
+        if (nextAction_ && std::equal(quietSites_.begin(), middle, middle)) {
+            // The polls still to come before the action are at now_ + k * kPollCostUs, k >= 1.
+            const std::int64_t before = (nextAction_() - now_ - 1) / kPollCostUs;
+            const std::int64_t rounds = (before - 1) / static_cast<std::int64_t>(kSkipRound);
+            if (rounds > 0) advanceTo(now_ + rounds * static_cast<std::int64_t>(kSkipRound) * kPollCostUs);
+        }
+        quietSites_.erase(quietSites_.begin(), middle);
+    }
+    advanceTo(now_ + kPollCostUs);
 }
 
 void VirtualClock::advanceTo(std::int64_t t) {

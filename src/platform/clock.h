@@ -2,7 +2,12 @@
 //
 // Two clocks stand behind one interface. The virtual clock of the headless host advances
 // instantly; every input poll costs it kPollCostUs, so loops that poll without waiting still
-// move on.
+// move on. A loop that only polls, finding the machine the same every time, would spend
+// most of a headless run's wall time on polls that change nothing: the virtual clock skips
+// such a loop's polls ahead in whole rounds of kSkipRound polls, to just before the observer
+// acts next, so every later poll comes at the same virtual time as without the skip and sees
+// the same (see VirtualClock::chargePoll). What a program does must therefore follow from the
+// time and its input, never from how many times it polled.
 //
 // The real clock keeps the program's time, which may run ahead of the wall clock by at most
 // RealClock::kLeadUs, one display frame. A user-interface wait (delay, the rest of a busy
@@ -22,8 +27,16 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace korvan {
+
+// What an input poll saw: the place in the program it was made from, and the machine's
+// state (screen and input devices) as the program left it for the poll.
+struct PollSeen {
+    std::uintptr_t site = 0;
+    std::uint64_t state = 0;
+};
 
 class Clock {
 public:
@@ -35,7 +48,7 @@ public:
     // Precise wait: returns as close to the deadline as the machine allows.
     virtual void preciseUntilUs(std::int64_t deadline) = 0;
     // What one poll of the keyboard or the mouse costs (nothing on the real clock).
-    virtual void chargePoll() {}
+    virtual void chargePoll(PollSeen) {}
     // See OnWallClock.
     virtual void enterWallClock() {}
     virtual void leaveWallClock() {}
@@ -48,12 +61,12 @@ public:
     void sleepUntilUs(std::int64_t deadline) override;
     void preciseUntilUs(std::int64_t deadline) override;
     // A loop that polls without ever waiting (a screen whose idle work has no delay, the text
-    // field's typing loop) would keep a core busy: a poll that comes more than kBusyPollUs
-    // after the thread last rested first rests for kPollRestUs, a user-interface wait.
-    void chargePoll() override;
+    // field's typing loop) would keep a core busy: a poll that finds the machine as the
+    // previous poll did, with no wait between them, first rests for kPollRestUs, a
+    // user-interface wait. Polls that follow a wait or a change cost nothing.
+    void chargePoll(PollSeen seen) override;
     void enterWallClock() override;
     void leaveWallClock() override;
-    static constexpr std::int64_t kBusyPollUs = 3;
     static constexpr std::int64_t kPollRestUs = 1000;
     static constexpr std::int64_t kLeadUs = 16'000;
 
@@ -64,25 +77,52 @@ private:
     std::int64_t originNs_;
     std::atomic<std::int64_t> programUs_{0};  // where the program's time ran ahead to
     std::atomic<int> onWallClock_{0};
+    // The program's thread only.
+    bool waitedSincePoll_ = true;
+    std::uint64_t lastPollState_ = 0;
 };
 
 class VirtualClock final : public Clock {
 public:
     static constexpr std::int64_t kPollCostUs = 5;
-    std::int64_t nowUs() override { return now_; }
-    void sleepUntilUs(std::int64_t deadline) override { advanceTo(deadline); }
-    void preciseUntilUs(std::int64_t deadline) override { advanceTo(deadline); }
-    void chargePoll() override { advanceTo(now_ + kPollCostUs); }
+    // A multiple of every loop length from 1 to 6 polls, and of 8, 10, 12, 15, 20, 24, 30, 40.
+    static constexpr std::size_t kSkipRound = 120;
+    std::int64_t nowUs() override
+    {
+        quiet_ = false;
+        return now_;
+    }
+    void sleepUntilUs(std::int64_t deadline) override { wait(deadline); }
+    void preciseUntilUs(std::int64_t deadline) override { wait(deadline); }
+    // Costs kPollCostUs. When the last 2 * kSkipRound polls came from the same sites in two
+    // equal rounds, all saw the same state, and the program neither waited nor read the clock
+    // between them, the program is going round a loop that only the observer's next action
+    // can change: the clock moves on by whole rounds first, leaving at least one poll before
+    // that action.
+    void chargePoll(PollSeen seen) override;
 
     // Called with the new time whenever time moves on (the script runner hooks in here). It
     // may feed input and take pictures, but not wait or poll: that would move time on again
     // from inside the observer.
     void setObserver(std::function<void(std::int64_t)> observer) { observer_ = std::move(observer); }
+    // When the observer acts next (polls may be skipped up to it); unset, none are skipped.
+    void setNextAction(std::function<std::int64_t()> nextActionUs) { nextAction_ = std::move(nextActionUs); }
     void advanceTo(std::int64_t t);
 
 private:
+    void wait(std::int64_t deadline)
+    {
+        quiet_ = false;
+        advanceTo(deadline);
+    }
+
     std::int64_t now_ = 0;
     std::function<void(std::int64_t)> observer_;
+    std::function<std::int64_t()> nextAction_;
+    // The polls since the program last waited, read the clock or found a different state.
+    bool quiet_ = false;
+    std::uint64_t quietState_ = 0;
+    std::vector<std::uintptr_t> quietSites_;
 };
 
 // The clock in use stays on the wall clock for the scope's life (see the top of this file).

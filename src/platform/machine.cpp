@@ -15,6 +15,7 @@ constexpr int kNoEnd = -1;
 std::atomic<std::uint64_t> generation{0};
 std::atomic<int> pendingEnd{kNoEnd};
 std::function<void()> frameObserver;
+std::uint64_t inputChanges = 0;  // guarded by machineLock
 PixelRect shownPointer;  // where takeChangedArea last saw the pointer (guarded by machineLock)
 
 void drawPointer(std::span<std::uint8_t> rgb, const PointerState& p) {
@@ -82,8 +83,15 @@ std::optional<int> endRequested() {
     return status;
 }
 
-void inputPoll() {
-    clock().chargePoll();
+void noteInputChange() { ++inputChanges; }
+
+void inputPoll(const void* site) {
+    std::uint64_t state = 0;
+    {
+        std::lock_guard guard(machineLock());
+        state = inputChanges * 0x9E3779B97F4A7C15u ^ generation.load(std::memory_order_relaxed);
+    }
+    clock().chargePoll({reinterpret_cast<std::uintptr_t>(site), state});
     if (auto status = endRequested()) throw ProgramEnd{*status};
 }
 

@@ -46,9 +46,10 @@ PixelRect takeChangedArea();
 void requestEnd(int status);
 std::optional<int> endRequested();
 
-// Called by every input poll (kbhit, getch, the mouse driver's reads): charges the clock's
-// poll cost and throws ProgramEnd when an end was requested.
-void inputPoll();
+// Called by every input poll (kbhit, getch, the mouse driver's reads) with the place in the
+// program it polls from: charges the clock's poll cost (telling it what the poll saw) and
+// throws ProgramEnd when an end was requested.
+void inputPoll(const void* site = nullptr);
 
 // Back to power-on state: screen, palette, graphics state, keyboard, console line, pointer
 // (with its driver present again), speaker silent, no pending end. Host hooks (the clock in

@@ -17,7 +17,7 @@ TEST(VirtualClockTest, DelaysAndWaitsAdvanceExactly) {
     std::vector<std::int64_t> seen;
     vc.setObserver([&](std::int64_t t) { seen.push_back(t); });
     for (int i = 0; i < 3; ++i) delay(1);
-    vc.chargePoll();
+    vc.chargePoll({});
     delay(30);
     vc.preciseUntilUs(40'000);
     vc.sleepUntilUs(100);  // the past: time stays
@@ -31,7 +31,7 @@ TEST(VirtualClockTest, SameCallsGiveSameTimes) {
         VirtualClock vc;
         setClock(&vc);
         for (int i = 0; i < 100; ++i) {
-            vc.chargePoll();
+            vc.chargePoll({});
             delay(i % 3);
         }
         const std::int64_t t = nowUs();
@@ -40,6 +40,55 @@ TEST(VirtualClockTest, SameCallsGiveSameTimes) {
     };
     EXPECT_EQ(run(), run());
     EXPECT_EQ(run(), 100 * 5 + 33 * 1000 + 33 * 2000);
+}
+
+// A loop of polls from `sites` places in turn until the observer's action at 1 s: the
+// virtual time at which the loop first sees the action, and how many polls it made.
+struct PollLoop {
+    int sites;
+    bool stateChanges = false;
+    bool readsTheClock = false;
+};
+std::pair<std::int64_t, std::int64_t> runUntilAction(const PollLoop& loop, bool skipping) {
+    constexpr std::int64_t kActionUs = 1'000'000;
+    VirtualClock vc;
+    setClock(&vc);
+    std::int64_t seenAt = -1;
+    vc.setObserver([&](std::int64_t t) {
+        if (t >= kActionUs && seenAt < 0) seenAt = t;
+    });
+    if (skipping) vc.setNextAction([] { return kActionUs; });
+    std::int64_t polls = 0;
+    for (; seenAt < 0; ++polls) {
+        vc.chargePoll({static_cast<std::uintptr_t>(polls % loop.sites), loop.stateChanges ? static_cast<std::uint64_t>(polls) : 0});
+        if (loop.readsTheClock) nowUs();
+    }
+    setClock(nullptr);
+    return {seenAt, polls};
+}
+
+TEST(VirtualClockTest, AQuietPollLoopSkipsAheadToTheSameTimeInWholeRounds) {
+    const struct {
+        const char* name;
+        PollLoop loop;
+        bool skips;
+    } cases[] = {
+        {"one site", {1}, true},
+        {"three sites", {3}, true},
+        {"seven sites: rounds would not be whole", {7}, false},
+        {"a state that changes at every poll", {2, true}, false},
+        {"a loop that reads the clock", {2, false, true}, false},
+    };
+    for (const auto& c : cases) {
+        const auto [plainAt, plainPolls] = runUntilAction(c.loop, false);
+        const auto [skippedAt, skippedPolls] = runUntilAction(c.loop, true);
+        EXPECT_EQ(skippedAt, plainAt) << c.name;
+        EXPECT_EQ((plainPolls - skippedPolls) % static_cast<std::int64_t>(VirtualClock::kSkipRound), 0) << c.name;
+        if (c.skips)
+            EXPECT_LT(skippedPolls, 4 * static_cast<std::int64_t>(VirtualClock::kSkipRound)) << c.name;
+        else
+            EXPECT_EQ(skippedPolls, plainPolls) << c.name;
+    }
 }
 
 // A clock whose sleeps wake a fixed time late, as a loaded machine's do.
@@ -148,7 +197,7 @@ TEST(RealClockTest, AnIdleLoopRunsAheadAtMostAFrameAndWakesOnceAFrame) {
     std::int64_t mostAhead = 0;
     for (int i = 0; i < 300; ++i) {
         delay(1);
-        rc.chargePoll();
+        rc.chargePoll({});
         mostAhead = std::max(mostAhead, ahead.now());
     }
     EXPECT_GE(nowUs() - start, 300'000) << "each delay lasts its millisecond in the program's time";
@@ -156,6 +205,31 @@ TEST(RealClockTest, AnIdleLoopRunsAheadAtMostAFrameAndWakesOnceAFrame) {
     EXPECT_GE(ahead.now(), -20'000) << "nor does the loop fall behind";
     EXPECT_LT(threadWakes() - wakes, 60) << "300 ms of delay(1) sleep about once a frame";
     setClock(nullptr);
+}
+
+TEST(RealClockTest, OnlyPollsThatFindNothingNewAfterNoWaitRest) {
+    const struct {
+        const char* name;
+        bool waitBetween;
+        bool stateChanges;
+        std::int64_t atLeastUs, atMostUs;  // what 50 polls take
+    } cases[] = {
+        {"a spinning loop", false, false, 49 * RealClock::kPollRestUs, 200'000},
+        {"input that keeps changing", false, true, 0, 20'000},
+        {"a loop of delay(1)", true, false, 50'000, 200'000},
+    };
+    for (const auto& c : cases) {
+        RealClock rc;
+        setClock(&rc);
+        const std::int64_t start = nowUs();
+        for (std::uint64_t i = 0; i < 50; ++i) {
+            if (c.waitBetween) delay(1);
+            rc.chargePoll({0, c.stateChanges ? i : 0});
+        }
+        EXPECT_GE(nowUs() - start, c.atLeastUs) << c.name;
+        EXPECT_LE(nowUs() - start, c.atMostUs) << c.name;
+        setClock(nullptr);
+    }
 }
 
 TEST(RealClockTest, OnTheWallClockTheLeadIsSleptOffAndWaitsEndOnTheWallClock) {
