@@ -108,7 +108,12 @@ void RealClock::preciseUntilUs(std::int64_t deadline) {
 }
 
 void RealClock::chargePoll(PollSeen seen) {
-    if (!waitedSincePoll_ && seen.state == lastPollState_) sleepUntilUs(nowUs() + kPollRestUs);
+    if (waitedSincePoll_ || seen.state != lastPollState_) sitesSinceWait_.clear();
+    if (std::find(sitesSinceWait_.begin(), sitesSinceWait_.end(), seen.site) != sitesSinceWait_.end()) {
+        sleepUntilUs(nowUs() + kPollRestUs);
+        sitesSinceWait_.clear();
+    }
+    sitesSinceWait_.push_back(seen.site);
     waitedSincePoll_ = false;
     lastPollState_ = seen.state;
 }

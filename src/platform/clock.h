@@ -61,9 +61,10 @@ public:
     void sleepUntilUs(std::int64_t deadline) override;
     void preciseUntilUs(std::int64_t deadline) override;
     // A loop that polls without ever waiting (a screen whose idle work has no delay, the text
-    // field's typing loop) would keep a core busy: a poll that finds the machine as the
-    // previous poll did, with no wait between them, first rests for kPollRestUs, a
-    // user-interface wait. Polls that follow a wait or a change cost nothing.
+    // field's typing loop) would keep a core busy: a poll from a place that already polled
+    // since the program last waited or the machine last changed (the loop came round again
+    // with nothing new) first rests for kPollRestUs, a user-interface wait. The other polls
+    // cost nothing, so a loop that waits once a round is not slowed.
     void chargePoll(PollSeen seen) override;
     void enterWallClock() override;
     void leaveWallClock() override;
@@ -80,6 +81,7 @@ private:
     // The program's thread only.
     bool waitedSincePoll_ = true;
     std::uint64_t lastPollState_ = 0;
+    std::vector<std::uintptr_t> sitesSinceWait_;
 };
 
 class VirtualClock final : public Clock {

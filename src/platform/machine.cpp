@@ -14,6 +14,7 @@ constexpr int kNoEnd = -1;
 
 std::atomic<std::uint64_t> generation{0};
 std::atomic<int> pendingEnd{kNoEnd};
+std::atomic<bool> polled{false};
 std::function<void()> frameObserver;
 std::uint64_t inputChanges = 0;  // guarded by machineLock
 PixelRect shownPointer;  // where takeChangedArea last saw the pointer (guarded by machineLock)
@@ -85,7 +86,10 @@ std::optional<int> endRequested() {
 
 void noteInputChange() { ++inputChanges; }
 
+bool programHasPolled() { return polled.load(std::memory_order_acquire); }
+
 void inputPoll(const void* site) {
+    if (!polled.load(std::memory_order_relaxed)) polled.store(true, std::memory_order_release);
     std::uint64_t state = 0;
     {
         std::lock_guard guard(machineLock());
@@ -107,6 +111,7 @@ void resetMachine() {
     }
     resetSpeaker();
     pendingEnd.store(kNoEnd);
+    polled.store(false);
     markFrameChanged();
 }
 

@@ -42,6 +42,10 @@ void takePicture(std::span<std::uint8_t> rgb, bool withPointer, const PixelRect&
 // palette change, the pointer's old and new places); the whole screen the first time.
 PixelRect takeChangedArea();
 
+// Host side: whether the program has polled its input since power-on (its first screen is
+// then drawn).
+bool programHasPolled();
+
 // Host side: ask the program to end with this status at its next input poll.
 void requestEnd(int status);
 std::optional<int> endRequested();

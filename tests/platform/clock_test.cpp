@@ -207,24 +207,26 @@ TEST(RealClockTest, AnIdleLoopRunsAheadAtMostAFrameAndWakesOnceAFrame) {
     setClock(nullptr);
 }
 
-TEST(RealClockTest, OnlyPollsThatFindNothingNewAfterNoWaitRest) {
+TEST(RealClockTest, APollLoopRestsOnceARoundUnlessItWaitsOrSomethingChanges) {
     const struct {
         const char* name;
+        int sites;  // polls a round
         bool waitBetween;
         bool stateChanges;
-        std::int64_t atLeastUs, atMostUs;  // what 50 polls take
+        std::int64_t atLeastUs, atMostUs;  // what 60 polls take
     } cases[] = {
-        {"a spinning loop", false, false, 49 * RealClock::kPollRestUs, 200'000},
-        {"input that keeps changing", false, true, 0, 20'000},
-        {"a loop of delay(1)", true, false, 50'000, 200'000},
+        {"a loop of one poll", 1, false, false, 59 * RealClock::kPollRestUs, 200'000},
+        {"a loop of three polls", 3, false, false, 19 * RealClock::kPollRestUs, 45'000},
+        {"input that keeps changing", 1, false, true, 0, 20'000},
+        {"a loop of delay(1) and three polls", 3, true, false, 20'000, 45'000},
     };
     for (const auto& c : cases) {
         RealClock rc;
         setClock(&rc);
         const std::int64_t start = nowUs();
-        for (std::uint64_t i = 0; i < 50; ++i) {
-            if (c.waitBetween) delay(1);
-            rc.chargePoll({0, c.stateChanges ? i : 0});
+        for (std::uint64_t i = 0; i < 60; ++i) {
+            if (c.waitBetween && i % c.sites == 0) delay(1);
+            rc.chargePoll({i % c.sites, c.stateChanges ? i : 0});
         }
         EXPECT_GE(nowUs() - start, c.atLeastUs) << c.name;
         EXPECT_LE(nowUs() - start, c.atMostUs) << c.name;

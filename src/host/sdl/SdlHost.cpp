@@ -146,14 +146,21 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
     const Uint64 interval = static_cast<Uint64>(window.frameIntervalMs());
     std::uint64_t shown = frameGeneration() - 1;
     Uint64 lastPresent = 0;
+    // The first picture waits for the program's first input poll, when its first screen is
+    // drawn: shown earlier, a half-drawn login dialog would hold the rest back for a frame.
+    // A program that does not poll soon is shown anyway.
+    constexpr Uint64 kFirstPictureWaitMs = 200;
+    const Uint64 started = SDL_GetTicks64();
+    bool firstScreenDrawn = false;
     ButtonEvents buttons;
     while (!ended) {
         // Sleep until the next frame may be shown, a held-back release is due, or an event comes.
         const Uint64 now = SDL_GetTicks64();
         const Uint64 sincePresent = now - lastPresent;
         const bool changed = frameGeneration() != shown;
+        firstScreenDrawn = firstScreenDrawn || programHasPolled() || now - started >= kFirstPictureWaitMs;
         constexpr Uint64 kForever = ~Uint64{0};
-        Uint64 timeout = !changed ? kForever : sincePresent >= interval ? 0 : interval - sincePresent;
+        Uint64 timeout = !changed ? kForever : !firstScreenDrawn ? 1 : sincePresent >= interval ? 0 : interval - sincePresent;
         if (auto due = buttons.nextDueMs())
             timeout = std::min(timeout, *due > now ? *due - now : 0);
         SDL_Event event;
@@ -164,7 +171,8 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         }
         speaker.openIfWanted();
         buttons.applyDue(SDL_GetTicks64());
-        if (frameGeneration() != shown && SDL_GetTicks64() - lastPresent >= interval) {
+        firstScreenDrawn = firstScreenDrawn || programHasPolled();
+        if (firstScreenDrawn && frameGeneration() != shown && SDL_GetTicks64() - lastPresent >= interval) {
             wakePosted = false;  // what is drawn from here on wakes this thread again
             shown = frameGeneration();
             window.present();
