@@ -172,9 +172,12 @@ constexpr std::int64_t kReadingUs = 3;
 class AheadOfWall {
 public:
     explicit AheadOfWall(RealClock& rc) : start_(rc.nowUs()) {}
+    // The program's time first: a slow machine between the two reads makes it look behind,
+    // never ahead.
     std::int64_t now() const {
+        const std::int64_t program = nowUs();
         const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0_);
-        return nowUs() - start_ - wall.count();
+        return program - start_ - wall.count();
     }
 
 private:
