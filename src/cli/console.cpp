@@ -72,7 +72,9 @@ int runConsole(const ConsoleOptions& options)
         }
     }
 
-    auto opened = PortSession::open(options.port, settings.port);
+    PortOptions portOptions = options.port;
+    portOptions.hostVirtualClock = options.headless;
+    auto opened = PortSession::open(portOptions, settings);
     if (auto* error = std::get_if<PortError>(&opened)) {
         std::fprintf(stderr, "korvan: %s\n", error->message.c_str());
         return kPortStatus;

@@ -60,7 +60,7 @@ int switchGroup(GroupFile& group, const GroupOptions& options)
         loadSettings(options.config.empty() ? defaultSettingsPath() : std::filesystem::path(options.config));
     if (!settings)
         return fail(2, settings.error);
-    auto opened = PortSession::open(options.port, settings.settings->port);
+    auto opened = PortSession::open(options.port, *settings.settings);
     if (auto* error = std::get_if<PortError>(&opened))
         return fail(3, error->message);
     const auto session = std::move(std::get<std::unique_ptr<PortSession>>(opened));

@@ -1,16 +1,31 @@
 #include "cli/port_options.h"
 
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "korvan/protocol.h"
 #include "korvan/signals.h"
+#include "platform/machine.h"
+#include "port/ExclusivePort.h"
 #include "port/TextTrace.h"
 #include "port/TracedPort.h"
 #include "port/VcdTrace.h"
 #include "port/openPort.h"
 
 namespace korvan::cli {
+
+namespace {
+
+// The wall clock, in microseconds since the Unix epoch, at time 0 of the real clock.
+std::int64_t wallClockAtZeroUs()
+{
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    return static_cast<std::int64_t>(wall.tv_sec) * 1'000'000 + wall.tv_nsec / 1000 - nowUs();
+}
+
+}  // namespace
 
 void addPortOptions(CLI::App& app, PortOptions& options)
 {
@@ -37,8 +52,6 @@ std::optional<std::string> portUsageError(const PortOptions& options, const std:
     return std::nullopt;
 }
 
-PortSession::PortSession(std::unique_ptr<ParallelPort> port) : port_(std::move(port)) {}
-
 PortSession::~PortSession()
 {
     setPort(nullptr);
@@ -47,11 +60,11 @@ PortSession::~PortSession()
 }
 
 std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const PortOptions& options,
-                                                                        const std::string& configuredPort)
+                                                                        const Settings& settings)
 {
-    if (auto error = portUsageError(options, configuredPort))
+    if (auto error = portUsageError(options, settings.port))
         return PortError{*error};
-    const std::string spec = options.port.empty() ? configuredPort : options.port;
+    const std::string spec = options.port.empty() ? settings.port : options.port;
     auto opened = openPort(spec);
     if (auto* error = std::get_if<PortError>(&opened))
         return *error;
@@ -67,14 +80,16 @@ std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const Po
         return std::nullopt;
     };
     if (!options.trace.empty())
-        if (auto error = add(TextTrace::create(options.trace)))
+        if (auto error = add(TextTrace::create(options.trace, options.virtualClock || options.hostVirtualClock
+                                                                  ? std::nullopt
+                                                                  : std::optional(wallClockAtZeroUs()))))
             return *error;
     if (!options.vcd.empty())
         if (auto error = add(VcdTrace::create(options.vcd)))
             return *error;
 
     if (options.verbose) {
-        std::fprintf(stderr, "korvan: port %s\n", backend.port->name().c_str());
+        std::fprintf(stderr, "korvan: port %s (lock %s)\n", backend.port->name().c_str(), backend.lock->path().c_str());
         if (!options.trace.empty())
             std::fprintf(stderr, "korvan: trace %s\n", options.trace.c_str());
         if (!options.vcd.empty())
@@ -83,7 +98,11 @@ std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const Po
     std::unique_ptr<ParallelPort> port = std::move(backend.port);
     if (!traces.empty())
         port = std::make_unique<TracedPort>(std::move(port), std::move(traces));
-    std::unique_ptr<PortSession> session(new PortSession(std::move(port)));
+    // The wait for a busy port takes wall time; an end asked for meanwhile (the window
+    // closed, SIGTERM in the console) gives it up.
+    PortLock::Wait wait{settings.portWait, std::chrono::seconds(1), {}, [] { return endRequested().has_value(); }};
+    std::unique_ptr<PortSession> session(new PortSession);
+    session->port_ = std::make_unique<ExclusivePort>(std::move(port), std::move(backend.lock), std::move(wait));
     if (options.virtualClock) {
         session->clock_ = std::make_unique<VirtualClock>();
         setClock(session->clock_.get());

@@ -43,6 +43,9 @@ std::atomic<ParallelPort*> installed{nullptr};
 // nor waits.
 class Writer {
 public:
+    // A writer made with a failure writes nothing (the sequence could not take the port).
+    explicit Writer(std::optional<PortError> failure = std::nullopt) : failure_(std::move(failure)) {}
+
     void put(std::uint8_t value)
     {
         if (failure_)
@@ -134,18 +137,36 @@ void commandPulse(Writer& w, Command command)
     w.put(kIdle);
 }
 
-// One sequence: real-time help on the real clock, the signal handler told, every command
-// logged, the lines left at 0.
+// One sequence: the port taken for exactly its length (its lock and claim), real-time help
+// on the real clock, the signal handler told, every command logged, the lines left at 0
+// before the port is given back. A port that cannot be taken (busy for longer than the
+// settings allow) sends nothing; the body still runs, without writing, so the command is
+// logged as not sent.
 template <class Body>
 std::optional<PortError> sequence(Body body)
 {
+    ParallelPort* port = currentPort();
+    if (!port)
+        return PortError{"no port is installed"};
+    if (auto refused = port->begin()) {
+        Writer w(*refused);
+        body(w);
+        return refused;
+    }
+    // The scope ends after the port is given back: a stop signal held during the sequence
+    // takes effect only then, so a stopped sender holds no port.
     SequenceScope scope;
-    std::unique_ptr<RealTimeSection> realTime;
-    if (dynamic_cast<RealClock*>(&clock()))
-        realTime = std::make_unique<RealTimeSection>();
-    Writer w;
-    body(w);
-    return w.finish();
+    std::optional<PortError> failure;
+    {
+        std::unique_ptr<RealTimeSection> realTime;
+        if (dynamic_cast<RealClock*>(&clock()))
+            realTime = std::make_unique<RealTimeSection>();
+        Writer w;
+        body(w);
+        failure = w.finish();
+    }
+    port->end();
+    return failure;
 }
 
 void sendOne(Writer& w, int device, Command command, const std::string& origin)
@@ -163,18 +184,13 @@ ParallelPort* currentPort() { return installed.load(); }
 
 std::optional<PortError> resetPort()
 {
-    SequenceScope scope;
-    Writer w;
-    w.put(kIdle);
-    return w.failure();
+    return sequence([](Writer& w) { w.put(kIdle); });
 }
 
 int out(int a)
 {
-    SequenceScope scope;
-    Writer w;
-    const int pulses = frame(w, a);
-    w.finish();
+    int pulses = 0;
+    sequence([&](Writer& w) { pulses = frame(w, a); });
     return pulses;
 }
 

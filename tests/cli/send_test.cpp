@@ -154,8 +154,8 @@ TEST_F(SendTest, SigrokReadsTheVcdWithTheSameValueChanges)
 
     std::vector<std::pair<int, std::int64_t>> fromTrace;
     std::istringstream lines(read(path("t.txt")));
-    std::string header;
-    std::getline(lines, header);
+    for (std::string comment; lines.peek() == '#';)
+        std::getline(lines, comment);
     std::int64_t t = 0, previous = -1;
     for (int value; lines >> t >> value;) {
         if (!fromTrace.empty())
@@ -180,6 +180,7 @@ TEST_F(SendTest, SigtermInAPulseLeavesTheLinesAtZero)
     ASSERT_GE(child, 0);
     if (child == 0) {
         setenv("XDG_STATE_HOME", path("state").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", path("runtime").c_str(), 1);
         execl(KORVAN_BINARY, KORVAN_BINARY, "send", "all", "on", "--port", "none", "--trace", trace.c_str(), "--vcd",
               path("t.vcd").c_str(), static_cast<char*>(nullptr));
         _exit(127);
