@@ -128,6 +128,14 @@ TEST_F(SendTest, AnUnwritableTraceIsStatus3)
     EXPECT_NE(send.err.find("cannot create the trace no/such/dir/t.txt"), std::string::npos) << send.err;
 }
 
+TEST_F(SendTest, ATraceBeyondTheFileSizeLimitFailsTheSendInsteadOfKillingIt)
+{
+    const Outcome send = shell("ulimit -f 1; " + std::string(KORVAN_BINARY) + " send all on --port none --trace t.txt --virtual-clock");
+    EXPECT_EQ(send.status, 3) << "not killed by SIGXFSZ: " << send.err;
+    EXPECT_NE(send.err.find("NOT sent: cannot write the trace t.txt: File too large"), std::string::npos) << send.err;
+    EXPECT_EQ(send.out, "");
+}
+
 TEST_F(SendTest, SigrokReadsTheVcdWithTheSameValueChanges)
 {
     if (std::system("command -v sigrok-cli >/dev/null") != 0)
@@ -201,8 +209,8 @@ TEST_F(SendTest, SigtermInAPulseLeavesTheLinesAtZero)
     kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 143);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "ended by the signal, as a shell's 143";
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
     const std::string text = read(trace);
     ASSERT_GT(text.size(), 300u);
     const std::string last = text.substr(text.find_last_of('\n', text.size() - 2) + 1);
