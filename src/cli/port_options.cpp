@@ -1,6 +1,8 @@
 #include "cli/port_options.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -54,6 +56,8 @@ std::optional<std::string> portUsageError(const PortOptions& options, const std:
 
 PortSession::~PortSession()
 {
+    setSenderState(nullptr);
+    guardian_.reset();
     setPort(nullptr);
     if (clock_)
         setClock(nullptr);
@@ -107,6 +111,10 @@ std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const Po
         session->clock_ = std::make_unique<VirtualClock>();
         setClock(session->clock_.get());
     }
+    session->guardian_ = Guardian::start(*session->port_, session->port_->name());
+    if (!session->guardian_)
+        return PortError{std::string("cannot start the port's guardian process: ") + std::strerror(errno)};
+    setSenderState(&session->guardian_->state());
     installSignalSafety();
     setPort(session->port_.get());
     return session;

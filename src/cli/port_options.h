@@ -1,7 +1,7 @@
 // The port options every subcommand that sends shares (--port, --trace, --vcd, --verbose),
 // and the port session they open: the backend with its traces and its port lock (one sender
-// at a time, waiting up to the settings' port_wait), installed for the protocol, with the
-// signal handlers in place (see korvan/signals.h; a host that wants its own hook calls
+// at a time, waiting up to the settings' port_wait) and its guardian process (korvan/Guardian.h),
+// installed for the protocol, with the signal handlers in place (see korvan/signals.h; a host that wants its own hook calls
 // installSignalSafety again after opening).
 #pragma once
 
@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "korvan/Guardian.h"
 #include "korvan/Settings.h"
 #include "platform/clock.h"
 #include "port/ParallelPort.h"
@@ -52,6 +53,7 @@ private:
 
     std::unique_ptr<VirtualClock> clock_;
     std::unique_ptr<ParallelPort> port_;
+    std::unique_ptr<Guardian> guardian_;
 };
 
 }  // namespace korvan::cli

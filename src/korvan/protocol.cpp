@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "korvan/AuditLog.h"
+#include "korvan/Guardian.h"
 #include "korvan/signals.h"
 #include "platform/clock.h"
 #include "port/RealTime.h"
@@ -59,6 +60,8 @@ public:
         // traces do after the write (a trace's own write(2)) then delays no deadline.
         lastUs_ = clock().nowUs();
         failure_ = port->write(value);
+        if (SenderState* state = senderState(); state && !failure_)
+            state->wrote(value, lastUs_);
     }
 
     void hold(std::int64_t us)
@@ -156,21 +159,29 @@ std::optional<PortError> sequence(Body body)
     // The scope ends after the port is given back: a stop signal held during the sequence
     // takes effect only then, so a stopped sender holds no port.
     SequenceScope scope;
+    SenderState* guarded = senderState();
+    const bool realClock = dynamic_cast<RealClock*>(&clock()) != nullptr;
+    if (guarded)
+        guarded->beginSequence(realClock);
     std::optional<PortError> failure;
     {
         std::unique_ptr<RealTimeSection> realTime;
-        if (dynamic_cast<RealClock*>(&clock()))
+        if (realClock)
             realTime = std::make_unique<RealTimeSection>();
         Writer w;
         body(w);
         failure = w.finish();
     }
+    if (guarded)
+        guarded->endSequence();
     port->end();
     return failure;
 }
 
 void sendOne(Writer& w, int device, Command command, const std::string& origin)
 {
+    if (SenderState* state = senderState())
+        state->command(device, command == Command::On, origin);
     frame(w, device);
     commandPulse(w, command);
     auditLog().record(device, command == Command::On, origin, w.failure());

@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "korvan/Guardian.h"
 #include "korvan/protocol.h"
 
 namespace korvan {
@@ -54,6 +55,9 @@ extern "C" void onDeadly(int signo)
     if (sequences.load() > 0) {
         if (ParallelPort* port = currentPort())
             port->emergencyZero();
+        // Zeroed here: the guardian has nothing to do when this process has gone.
+        if (SenderState* state = senderState())
+            state->endSequence();
     } else if (SignalHook h = hook.load(); h && endsByHook(signo)) {
         const int savedErrno = errno;
         h(signo);

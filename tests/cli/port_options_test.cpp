@@ -282,5 +282,35 @@ TEST_F(PortSharingTest, ASenderGivesUpAfterPortWaitAndTheCommandIsNotSent)
         << read(path("console.err"));
 }
 
+TEST_F(PortSharingTest, WhenTheSenderIsKilledMidSequenceItsGuardianZeroesTheLinesAndFreesThePort)
+{
+    const pid_t sender = start({"send", "all", "on", "--port", "none", "--trace", "t.trace"}, path("send.err"));
+    // Killed while a pulse is high, some frames into the sequence.
+    ASSERT_TRUE(eventually([&] {
+        const std::string trace = read(path("t.trace"));
+        return trace.size() > 300 && trace.ends_with(" 4\n");
+    }));
+    kill(sender, SIGKILL);
+    EXPECT_EQ(finish(sender), 128 + SIGKILL);
+
+    ASSERT_TRUE(eventually([&] { return read(path("send.err")).find("guardian") != std::string::npos; }));
+    const std::string trace = read(path("t.trace"));
+    EXPECT_TRUE(trace.ends_with(" 0\n")) << "the guardian's 0 ends the trace: " << trace.substr(trace.size() - 40);
+    EXPECT_NE(read(path("send.err")).find("the sender (pid " + std::to_string(sender) + ") died in the middle of a sequence"),
+              std::string::npos)
+        << read(path("send.err"));
+    const std::string log = read(path("state/korvan/commands.log"));
+    EXPECT_NE(log.find("origin=\"command line\" backend=\"none\""), std::string::npos) << log;
+    EXPECT_NE(log.find("pid=" + std::to_string(sender) + " outcome=\"zeroed by the guardian: the sender died mid-sequence\""),
+              std::string::npos)
+        << log;
+
+    ASSERT_TRUE(eventually([&] { return !simulatedPortHolder(); })) << "the guardian let the port go";
+    const Outcome next = korvan("send 3 off --port none --virtual-clock");
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err, "") << "no guardian speaks after a sender that ended well";
+    EXPECT_EQ(read(path("state/korvan/commands.log")).find("guardian", log.size()), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvan

@@ -1,0 +1,144 @@
+#include "korvan/Guardian.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "korvan/AuditLog.h"
+#include "korvan/AuditRecord.h"
+#include "platform/clock.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr int kGuardianPriority = 50;
+
+std::atomic<SenderState*> reported{nullptr};
+
+std::string userName()
+{
+    if (const passwd* entry = getpwuid(getuid()))
+        return entry->pw_name;
+    return std::to_string(getuid());
+}
+
+long long unixMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+void appendAuditRecord(const SenderState& state, const std::string& backend, pid_t sender)
+{
+    const AuditRecord record{auditTime(unixMs()), state.device(), state.on(), state.origin(), backend,
+                             userName(), static_cast<long>(sender), std::string(kOutcomeZeroedByGuardian)};
+    const std::string line = formatAuditRecord(record) + "\n";
+    const std::string path = AuditLog::defaultPath();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        std::fprintf(stderr, "korvan: guardian: cannot write the audit log %s: %s\n", path.c_str(), std::strerror(errno));
+    if (fd >= 0)
+        ::close(fd);
+}
+
+[[noreturn]] void guard(ParallelPort& port, const std::string& backend, SenderState& state, int pipe, pid_t sender)
+{
+    for (int signo = 1; signo < NSIG; ++signo)
+        if (signo != SIGKILL && signo != SIGSTOP && signo != SIGCHLD)
+            std::signal(signo, SIG_IGN);
+    // Woken first when the sender dies, where the system allows real-time scheduling (the
+    // sender asks for the same during its sequences); it sleeps all the time before.
+    sched_param fifo{};
+    fifo.sched_priority = kGuardianPriority;
+    sched_setscheduler(0, SCHED_FIFO, &fifo);
+    char byte;
+    while (::read(pipe, &byte, 1) < 0 && errno == EINTR) {
+    }
+    if (!state.running())
+        _exit(0);
+    // The traces' clock: the real clock runs on here from the same origin; a virtual clock
+    // is the sender's own, so the time is that of the sender's last write.
+    static VirtualClock stopped;
+    if (!state.realClock()) {
+        stopped.advanceTo(state.lastUs());
+        setClock(&stopped);
+    }
+    port.emergencyZero();
+    appendAuditRecord(state, backend, sender);
+    std::fprintf(stderr, "korvan: guardian: the sender (pid %ld) died in the middle of a sequence; the lines are at 0\n",
+                 static_cast<long>(sender));
+    _exit(0);
+}
+
+}  // namespace
+
+void SenderState::wrote(std::uint8_t value, std::int64_t timeUs)
+{
+    lastValue_.store(value);
+    lastUs_.store(timeUs);
+}
+
+void SenderState::command(int device, bool on, const std::string& origin)
+{
+    const std::size_t n = std::min(origin.size(), kOriginBytes);
+    originSize_.store(0);
+    std::memcpy(origin_, origin.data(), n);
+    originSize_.store(n);
+    device_.store(device);
+    on_.store(on ? 1 : 0);
+}
+
+std::string SenderState::origin() const { return std::string(origin_, originSize_.load()); }
+
+std::unique_ptr<Guardian> Guardian::start(ParallelPort& port, const std::string& backend)
+{
+    void* page = ::mmap(nullptr, sizeof(SenderState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED)
+        return nullptr;
+    auto* state = new (page) SenderState;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        ::munmap(page, sizeof(SenderState));
+        return nullptr;
+    }
+    const pid_t sender = getpid();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(ends[1]);
+        guard(port, backend, *state, ends[0], sender);
+    }
+    ::close(ends[0]);
+    if (pid < 0) {
+        ::close(ends[1]);
+        ::munmap(page, sizeof(SenderState));
+        return nullptr;
+    }
+    return std::unique_ptr<Guardian>(new Guardian(state, ends[1], pid));
+}
+
+Guardian::~Guardian()
+{
+    state_->endSequence();
+    ::close(pipe_);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ::munmap(state_, sizeof(SenderState));
+}
+
+void setSenderState(SenderState* state) { reported.store(state); }
+
+SenderState* senderState() { return reported.load(); }
+
+}  // namespace korvan
