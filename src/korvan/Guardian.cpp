@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -45,6 +46,9 @@ void appendAuditRecord(const SenderState& state, const std::string& backend, pid
                              userName(), static_cast<long>(sender), std::string(kOutcomeZeroedByGuardian)};
     const std::string line = formatAuditRecord(record) + "\n";
     const std::string path = AuditLog::defaultPath();
+    // The sender may have died before its first record made the log's directory.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
         std::fprintf(stderr, "korvan: guardian: cannot write the audit log %s: %s\n", path.c_str(), std::strerror(errno));

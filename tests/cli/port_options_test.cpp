@@ -285,11 +285,9 @@ TEST_F(PortSharingTest, ASenderGivesUpAfterPortWaitAndTheCommandIsNotSent)
 TEST_F(PortSharingTest, WhenTheSenderIsKilledMidSequenceItsGuardianZeroesTheLinesAndFreesThePort)
 {
     const pid_t sender = start({"send", "all", "on", "--port", "none", "--trace", "t.trace"}, path("send.err"));
-    // Killed while a pulse is high, some frames into the sequence.
-    ASSERT_TRUE(eventually([&] {
-        const std::string trace = read(path("t.trace"));
-        return trace.size() > 300 && trace.ends_with(" 4\n");
-    }));
+    // Killed in the first start pulse: before the first command's record, so before the
+    // audit log or its directory exist.
+    ASSERT_TRUE(eventually([&] { return read(path("t.trace")).ends_with(" 1\n"); }));
     kill(sender, SIGKILL);
     EXPECT_EQ(finish(sender), 128 + SIGKILL);
 
