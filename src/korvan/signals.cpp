@@ -21,6 +21,7 @@ constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 std::atomic<int> sequences{0};
 std::atomic<int> heldStop{0};
+std::atomic<bool> zeroed{false};
 std::atomic<SignalHook> hook{nullptr};
 // What each deadly signal did before our handler: the default, or a sanitizer's handler.
 struct sigaction previous[NSIG];
@@ -53,11 +54,14 @@ void unblock(int signo)
 extern "C" void onDeadly(int signo)
 {
     if (sequences.load() > 0) {
-        if (ParallelPort* port = currentPort())
-            port->emergencyZero();
-        // Zeroed here: the guardian has nothing to do when this process has gone.
-        if (SenderState* state = senderState())
-            state->endSequence();
+        // Once: what runs next (a sanitizer's report ending in abort()) may come back here.
+        if (!zeroed.exchange(true)) {
+            if (ParallelPort* port = currentPort())
+                port->emergencyZero();
+            // Zeroed here: the guardian has nothing to do when this process has gone.
+            if (SenderState* state = senderState())
+                state->endSequence();
+        }
     } else if (SignalHook h = hook.load(); h && endsByHook(signo)) {
         const int savedErrno = errno;
         h(signo);

@@ -55,18 +55,36 @@ void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 class DeadlySignal : public SignalsTest, public ::testing::WithParamInterface<SignalCase> {};
 
+// Under AddressSanitizer a memory fault goes on to the sanitizer's report, which ends the
+// process its own way.
+bool sanitizerReports(int signo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return signo == SIGSEGV || signo == SIGBUS || signo == SIGFPE;
+#else
+    (void)signo;
+    return false;
+#endif
+}
+
 // The process ends by the signal itself, so a shell sees 128 + N, or a core dump.
 TEST_P(DeadlySignal, InASequenceZeroesTheLinesAndEndsByThatSignal)
 {
+    const int signo = GetParam().signo;
     const std::string marker = stateHome_ + "/marker";
+    const auto endedAsExpected = [signo](int status) {
+        if (sanitizerReports(signo))
+            return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == signo;
+    };
     EXPECT_EXIT(
         {
-            SignallingPort port(GetParam().signo, 5, markerFile(marker));
+            SignallingPort port(signo, 5, markerFile(marker));
             setPort(&port);
             installSignalSafety();
             sendDevice(7, Command::On, "panel");
         },
-        ::testing::KilledBySignal(GetParam().signo), "");
+        endedAsExpected, "");
     EXPECT_EQ(readAll(marker), "zero\n");
 }
 
