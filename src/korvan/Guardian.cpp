@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -56,8 +57,39 @@ void appendAuditRecord(const SenderState& state, const std::string& backend, pid
         ::close(fd);
 }
 
-[[noreturn]] void guard(ParallelPort& port, const std::string& backend, SenderState& state, int pipe, pid_t sender)
+// Until the sender has died (its mutex came to us as the owner's death) or let go of the
+// mutex at its end, or its pipe has ended (the mutex was let go of by another thread).
+void waitForTheSendersEnd(pthread_mutex_t& alive, int pipe)
 {
+    constexpr long kPipeCheckNs = 100'000'000;
+    for (;;) {
+        timespec deadline{};
+        clock_gettime(CLOCK_REALTIME, &deadline);
+        deadline.tv_nsec += kPipeCheckNs;
+        if (deadline.tv_nsec >= 1'000'000'000) {
+            deadline.tv_nsec -= 1'000'000'000;
+            ++deadline.tv_sec;
+        }
+        const int locked = pthread_mutex_timedlock(&alive, &deadline);
+        if (locked == 0 || locked == EOWNERDEAD)
+            return;
+        pollfd ended{pipe, POLLIN, 0};
+        if (poll(&ended, 1, 0) > 0)
+            return;
+    }
+}
+
+void waitForThePipesEnd(int pipe)
+{
+    char byte;
+    while (::read(pipe, &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+[[noreturn]] void guard(ParallelPort& port, const std::string& backend, Guardian::SharedPage& page, int pipe,
+                        pid_t sender)
+{
+    SenderState& state = page.state;
     for (int signo = 1; signo < NSIG; ++signo)
         if (signo != SIGKILL && signo != SIGSTOP && signo != SIGCHLD)
             std::signal(signo, SIG_IGN);
@@ -66,9 +98,7 @@ void appendAuditRecord(const SenderState& state, const std::string& backend, pid
     sched_param fifo{};
     fifo.sched_priority = kGuardianPriority;
     sched_setscheduler(0, SCHED_FIFO, &fifo);
-    char byte;
-    while (::read(pipe, &byte, 1) < 0 && errno == EINTR) {
-    }
+    waitForTheSendersEnd(page.alive, pipe);
     if (!state.running())
         _exit(0);
     // The traces' clock: the real clock runs on here from the same origin; a virtual clock
@@ -78,7 +108,12 @@ void appendAuditRecord(const SenderState& state, const std::string& backend, pid
         stopped.advanceTo(state.lastUs());
         setClock(&stopped);
     }
+    std::uint64_t writes = state.writes();
     port.emergencyZero();
+    // The sender's other threads die a moment later; one may still have written.
+    waitForThePipesEnd(pipe);
+    if (state.writes() != writes)
+        port.emergencyZero();
     appendAuditRecord(state, backend, sender);
     std::fprintf(stderr, "korvan: guardian: the sender (pid %ld) died in the middle of a sequence; the lines are at 0\n",
                  static_cast<long>(sender));
@@ -91,6 +126,7 @@ void SenderState::wrote(std::uint8_t value, std::int64_t timeUs)
 {
     lastValue_.store(value);
     lastUs_.store(timeUs);
+    writes_.fetch_add(1);
 }
 
 void SenderState::command(int device, bool on, const std::string& origin)
@@ -107,13 +143,20 @@ std::string SenderState::origin() const { return std::string(origin_, originSize
 
 std::unique_ptr<Guardian> Guardian::start(ParallelPort& port, const std::string& backend)
 {
-    void* page = ::mmap(nullptr, sizeof(SenderState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (page == MAP_FAILED)
+    void* memory = ::mmap(nullptr, sizeof(SharedPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
         return nullptr;
-    auto* state = new (page) SenderState;
+    auto* page = new (memory) SharedPage;
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+    pthread_mutex_init(&page->alive, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+    pthread_mutex_lock(&page->alive);
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
-        ::munmap(page, sizeof(SenderState));
+        ::munmap(memory, sizeof(SharedPage));
         return nullptr;
     }
     const pid_t sender = getpid();
@@ -121,24 +164,25 @@ std::unique_ptr<Guardian> Guardian::start(ParallelPort& port, const std::string&
     const pid_t pid = fork();
     if (pid == 0) {
         ::close(ends[1]);
-        guard(port, backend, *state, ends[0], sender);
+        guard(port, backend, *page, ends[0], sender);
     }
     ::close(ends[0]);
     if (pid < 0) {
         ::close(ends[1]);
-        ::munmap(page, sizeof(SenderState));
+        ::munmap(memory, sizeof(SharedPage));
         return nullptr;
     }
-    return std::unique_ptr<Guardian>(new Guardian(state, ends[1], pid));
+    return std::unique_ptr<Guardian>(new Guardian(page, ends[1], pid));
 }
 
 Guardian::~Guardian()
 {
-    state_->endSequence();
+    page_->state.endSequence();
+    pthread_mutex_unlock(&page_->alive);
     ::close(pipe_);
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
-    ::munmap(state_, sizeof(SenderState));
+    ::munmap(page_, sizeof(SharedPage));
 }
 
 void setSenderState(SenderState* state) { reported.store(state); }

@@ -129,6 +129,9 @@ TEST_P(StopSignal, InASequenceIsHeldUntilTheSequenceHasEnded)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // A process group of its own, whose parent (this test) is in another group of the
+        // session: the kernel discards stop signals in an orphaned group.
+        setpgid(0, 0);
         CountingPort port(GetParam().signo, 3, markerFile(marker));
         setPort(&port);
         installSignalSafety();
