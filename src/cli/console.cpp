@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/console_title.h"
+#include "cli/no_password.h"
 #include "cli/port_options.h"
 #include "host/headless/HeadlessHost.h"
 #include "host/sdl/SdlHost.h"
@@ -80,6 +82,8 @@ int runConsole(const ConsoleOptions& options)
         return kPortStatus;
     }
     const std::unique_ptr<PortSession> session = std::move(std::get<std::unique_ptr<PortSession>>(opened));
+    if (settings.passwordHash.value_or("").empty())
+        return refuseWithoutPassword(options.config, options.headless ? Host::Headless : Host::Window);
     installSignalSafety(&endAtNextPoll);
 
     if (settings.fontDir)
@@ -96,7 +100,7 @@ int runConsole(const ConsoleOptions& options)
         return runHeadless({std::move(script.steps), finalSnap, options.port.verbose}, program);
     }
     const int scale = options.scale > 0 ? options.scale : settings.scale.value_or(0);
-    return runSdl({"korvan (port " + session->port().name() + ")", scale, options.fullscreen}, program);
+    return runSdl({consoleTitle(session->port()), scale, options.fullscreen}, program);
 }
 
 }  // namespace

@@ -69,12 +69,14 @@ std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const Po
     if (auto error = portUsageError(options, settings.port))
         return PortError{*error};
     const std::string spec = options.port.empty() ? settings.port : options.port;
-    auto opened = openPort(spec);
+    auto opened = openPort(spec, options.autoFallback);
     if (auto* error = std::get_if<PortError>(&opened))
         return *error;
     OpenedPort backend = std::move(std::get<OpenedPort>(opened));
     if (!backend.warning.empty())
         std::fprintf(stderr, "korvan: %s\n", backend.warning.c_str());
+    if (options.verbose && !backend.detail.empty())
+        std::fprintf(stderr, "korvan: %s\n", backend.detail.c_str());
 
     std::vector<std::unique_ptr<TraceSink>> traces;
     auto add = [&traces](auto created) -> std::optional<PortError> {

@@ -16,6 +16,7 @@
 #include "korvan/Settings.h"
 #include "platform/clock.h"
 #include "port/ParallelPort.h"
+#include "port/openPort.h"
 
 namespace korvan::cli {
 
@@ -26,6 +27,7 @@ struct PortOptions {
     bool verbose = false;
     bool virtualClock = false;  // sim and none only: instant, exact timing for traces
     bool hostVirtualClock = false;  // the headless host times the traces on its own virtual clock
+    AutoFallback autoFallback = AutoFallback::receiverModel;  // set by the commands, not an option
 };
 
 void addPortOptions(CLI::App& app, PortOptions& options);

@@ -11,6 +11,7 @@
 #include "korvan/Screen.h"
 #include "korvan/protocol.h"
 #include "korvan/screenParts.h"
+#include "korvan/sendReport.h"
 #include "mouse.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -71,6 +72,8 @@ template <typename Change>
 Screen editLoop(GroupFile& group, const char* more, Change change)
 {
     hidemouse();
+    if (group.damage())
+        return notSaved(*group.damage());
     for (;;) {
         const std::int16_t z = promptNumber();
         if (const std::optional<std::string> error = change(group, z)) {
@@ -100,13 +103,28 @@ Screen removeLoop(GroupFile& group)
                     [](GroupFile& g, std::int16_t z) { return g.removeDevice(z); });
 }
 
+// A name that is no group name, or a group file that is there but cannot be read (not a
+// regular file, far too large), is worth a line on stderr; the screen shows what it shows
+// for a missing group.
+void reportUnreadable(const GroupResult& opened)
+{
+    if (!opened.missing)
+        std::fprintf(stderr, "korvan: %s\n", opened.error.c_str());
+}
+
 Screen addFlow(const std::string& name)
 {
-    if (std::optional<GroupFile> group = GroupFile::openGroup(name))
-        return addLoop(*group);
+    GroupResult opened = GroupFile::openGroup(name);
+    if (opened.group)
+        return addLoop(*opened.group);
     if (!isValidGroupName(name)) {
+        reportUnreadable(opened);
         hidemouse();
         return display(Notice::InvalidName);
+    }
+    if (!opened.missing) {
+        hidemouse();
+        return notSaved(opened.error);
     }
     MsgType(210, 80, 180, MSG_YESNO);
     const int M_ = MsgBox("KORVAN", "Invalide Group Name", "Do You Want To Create");
@@ -124,20 +142,27 @@ Screen addFlow(const std::string& name)
 
 Screen removeFlow(const std::string& name)
 {
-    std::optional<GroupFile> group = GroupFile::openGroup(name);
-    if (!group) {
+    GroupResult opened = GroupFile::openGroup(name);
+    if (!opened.group) {
+        reportUnreadable(opened);
         hidemouse();
         return display(Notice::InvalidName);
     }
-    return removeLoop(*group);
+    return removeLoop(*opened.group);
 }
 
 Screen switchFlow(const std::string& name, Command command)
 {
-    std::optional<GroupFile> group = GroupFile::openGroup(name);
+    GroupResult opened = GroupFile::openGroup(name);
     hidemouse();
-    if (!group)
+    if (!opened.group) {
+        reportUnreadable(opened);
         return display(Notice::InvalidName);
+    }
+    std::optional<GroupFile>& group = opened.group;
+    if (group->damage())
+        std::fprintf(stderr, "korvan: group %s: only the numbers before the damage are switched: %s\n", name.c_str(),
+                     group->damage()->c_str());
     clearWorkArea(5);
     whiteText(250, 120, "Please Waite !");
     delay(kNoticeMs);
@@ -146,12 +171,12 @@ Screen switchFlow(const std::string& name, Command command)
     for (int n = group->nextDevice(); n != -1; n = group->nextDevice())
         devices.push_back(static_cast<std::int16_t>(n));
     group->close();
-    if (const std::optional<PortError> failure = sendDevices(devices, command, "group " + name)) {
-        std::fprintf(stderr, "korvan: group %s was not switched: %s\n", name.c_str(), failure->message.c_str());
-        whiteText(220, 140, "Data Not Sent !");
-    } else {
-        whiteText(220, 140, "Data Send Successfully");
-    }
+    const SendResult result = sendDevices(devices, command, "group " + name);
+    if (result.portFailure)
+        std::fprintf(stderr, "korvan: group %s was not switched: %s\n", name.c_str(),
+                     result.portFailure->message.c_str());
+    reportTroubles(result, command, "korvan: group " + name);
+    whiteText(220, 140, result.delivered() ? "Data Send Successfully" : "Data Not Sent !");
     delay(kNoticeMs);
     return Screen::Group;
 }

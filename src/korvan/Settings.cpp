@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -13,12 +12,15 @@
 #include <toml++/toml.h>
 
 #include "korvan/FileReplace.h"
+#include "platform/readRegularFile.h"
 
 namespace korvan {
 namespace {
 
 constexpr int maxScale = 16;
 constexpr double maxPortWaitSeconds = 86400;
+// A settings file is a few hundred bytes; anything far larger is not one.
+constexpr std::size_t maxSettingsSize = 64 * kKiB;
 
 struct TableResult {
     std::optional<toml::table> table;
@@ -54,14 +56,12 @@ TableResult parseTable(std::string_view text, const std::string& source)
 // A missing file is an empty table.
 TableResult readTable(const std::filesystem::path& path)
 {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error) && !error)
+    const FileRead read = readRegularFile(path, maxSettingsSize);
+    if (read.missing)
         return {toml::table{}, {}};
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (!(in && text << in.rdbuf()))
-        return {std::nullopt, path.string() + ": cannot read: " + std::strerror(errno)};
-    return parseTable(text.str(), path.string());
+    if (!read.bytes)
+        return {std::nullopt, read.error};
+    return parseTable(*read.bytes, path.string());
 }
 
 std::string keyError(const std::string& source, const char* key, const char* wanted)

@@ -36,13 +36,16 @@ public:
 
     // The port of that libieee1284 name ("parport0", "0x378").
     static Opening open(const std::string& name);
-    // The first port that opens and claims.
+    // The first port that opens and claims. Otherwise the error names the ports found that
+    // would not open, or says that none was found; its detail lists the guessed addresses
+    // that were tried as well.
     static Opening openFirst();
 
     ~Ieee1284Port() override;
 
     std::optional<PortError> write(std::uint8_t value) override;
     std::string name() const override;
+    bool reachesEquipment() const override { return true; }
     void emergencyZero() noexcept override;
     std::optional<PortError> begin() override;
     void end() override;

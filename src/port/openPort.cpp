@@ -11,12 +11,14 @@ namespace {
 constexpr std::string_view kIeee1284Prefix = "ieee1284:";
 
 // sim and none share the user's simulated-port lock.
-std::variant<OpenedPort, PortError> simulated(std::unique_ptr<ParallelPort> port, std::string warning = {})
+std::variant<OpenedPort, PortError> simulated(std::unique_ptr<ParallelPort> port, std::string warning = {},
+                                              std::string detail = {})
 {
     auto lock = PortLock::openSimulated();
     if (auto* error = std::get_if<PortError>(&lock))
         return *error;
-    return OpenedPort{std::move(port), std::move(std::get<std::unique_ptr<PortLock>>(lock)), std::move(warning)};
+    return OpenedPort{std::move(port), std::move(std::get<std::unique_ptr<PortLock>>(lock)), std::move(warning),
+                      std::move(detail)};
 }
 
 OpenedPort real(Ieee1284Port::Opened opened)
@@ -32,7 +34,7 @@ bool isPortSpec(const std::string& spec)
            (spec.starts_with(kIeee1284Prefix) && spec.size() > kIeee1284Prefix.size());
 }
 
-std::variant<OpenedPort, PortError> openPort(const std::string& spec)
+std::variant<OpenedPort, PortError> openPort(const std::string& spec, AutoFallback fallback)
 {
     if (spec == "sim")
         return simulated(std::make_unique<SimPort>());
@@ -42,8 +44,15 @@ std::variant<OpenedPort, PortError> openPort(const std::string& spec)
         auto found = Ieee1284Port::openFirst();
         if (auto* opened = std::get_if<Ieee1284Port::Opened>(&found))
             return real(std::move(*opened));
+        const PortError& error = std::get<PortError>(found);
+        if (fallback == AutoFallback::refuse)
+            return PortError{error.message +
+                                 "; nothing was switched (to rehearse with the receiver model instead, give --port sim)",
+                             error.detail};
         return simulated(std::make_unique<SimPort>(),
-                         std::get<PortError>(found).message + "; using the receiver model (sim) instead");
+                         error.message + "; using the receiver model (sim) instead, which switches no equipment "
+                                         "(`korvan doctor` says what a real port needs)",
+                         error.detail);
     }
     if (isPortSpec(spec)) {
         auto found = Ieee1284Port::open(spec.substr(kIeee1284Prefix.size()));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -42,11 +43,11 @@ protected:
 
 TEST_F(GroupCommandTest, AddCreatesTheGroupAndSkipsPresentNumbersAndTheTerminator)
 {
-    ASSERT_EQ(group("pumps add 5 12 5 -1 -32768"), 0) << err();
+    ASSERT_EQ(group("pumps add 5 12 5"), 0) << err();
     EXPECT_NE(err().find("created group pumps"), std::string::npos) << err();
-    EXPECT_EQ(groupBytes("pumps"), " 5 12 -32768 -1");
+    EXPECT_EQ(groupBytes("pumps"), " 5 12 -1");
     ASSERT_EQ(group("pumps add 32767 0"), 0) << err();
-    EXPECT_EQ(groupBytes("pumps"), " 5 12 -32768 32767 0 -1");
+    EXPECT_EQ(groupBytes("pumps"), " 5 12 32767 0 -1");
 }
 
 TEST_F(GroupCommandTest, ListPrintsTheNumbersInFileOrder)
@@ -76,8 +77,25 @@ TEST_F(GroupCommandTest, OnSendsEachNumberInFileOrderAsSendDoes)
     EXPECT_NE(traceValues("five.trace").find("4 0"), std::string::npos) << "the ON command pulse";
 
     const std::string log = readBytes(dir / "korvan" / "commands.log");
-    EXPECT_NE(log.find("device 5 on (group g)"), std::string::npos) << log;
-    EXPECT_NE(log.find("device 12 on (group g)"), std::string::npos) << log;
+    EXPECT_NE(log.find("device=5 command=on origin=\"group g\" backend=\"none\""), std::string::npos) << log;
+    EXPECT_NE(log.find("device=12 command=on origin=\"group g\" backend=\"none\""), std::string::npos) << log;
+}
+
+// The group prompt takes negative numbers, but no negative number is a device: sending it
+// as device 0 would switch equipment nobody chose.
+TEST_F(GroupCommandTest, ANegativeEntryIsSkippedReportedAndLogged)
+{
+    writeBytes(dir / "g.data", " 5 -3 12 -1");
+    ASSERT_EQ(group("g on --port none --trace group.trace"), 0) << err();
+    EXPECT_NE(err().find("device -3 on skipped: not a device number"), std::string::npos) << err();
+    EXPECT_NE(out().find("1 skipped"), std::string::npos) << out();
+    ASSERT_EQ(korvan("send 5 on --port none --trace five.trace"), 0) << err();
+    ASSERT_EQ(korvan("send 12 on --port none --trace twelve.trace"), 0) << err();
+    EXPECT_EQ(traceValues("group.trace"), traceValues("five.trace") + traceValues("twelve.trace"));
+    const std::string log = readBytes(dir / "korvan" / "commands.log");
+    EXPECT_NE(log.find("device=-3 command=on origin=\"group g\" backend=\"none\""), std::string::npos) << log;
+    EXPECT_NE(log.find("outcome=\"skipped: not a device number"), std::string::npos) << log;
+    EXPECT_EQ(groupBytes("g"), " 5 -3 12 -1") << "the group file is the operator's to mend";
 }
 
 TEST_F(GroupCommandTest, OffForAnEmptyGroupSendsNothing)
@@ -120,7 +138,10 @@ TEST_P(GroupRefusalTest, ExitsWithStatusTwoAndTouchesNothing)
     EXPECT_EQ(group(GetParam().args), 2) << err();
     EXPECT_FALSE(err().empty());
     EXPECT_EQ(groupBytes("g"), " 5 -1");
-    EXPECT_FALSE(std::filesystem::exists(dir / "sub"));
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"g.data", "out", "err"})) << "nothing created";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,10 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Refusal{"MissingGroupList", "nothing list"}, Refusal{"MissingGroupRemove", "nothing remove 5"},
                       Refusal{"MissingGroupOn", "nothing on"}, Refusal{"SlashInName", "sub/g add 5"},
                       Refusal{"DotDot", "'..' list"}, Refusal{"HiddenName", ".g add 5"},
+                      Refusal{"LeadingDash", "-- -g add 5"}, Refusal{"LeadingSpace", "' g' add 5"},
+                      Refusal{"NotAscii", "gé add 5"},
                       Refusal{"TenCharacters", "abcdefghij add 5"}, Refusal{"NumberTooBig", "g add 32768"},
-                      Refusal{"NumberTooSmall", "g add 7 -32769"}, Refusal{"NotANumber", "g add 7 x"},
+                      Refusal{"NumberTooSmall", "g add 7 -32769"}, Refusal{"Negative", "g add 7 -1"}, Refusal{"NotANumber", "g add 7 x"},
                       Refusal{"PlusSign", "g remove +5"}, Refusal{"AddWithoutNumbers", "g add"},
-                      Refusal{"ListWithNumbers", "g list 5"}, Refusal{"UnknownAction", "g frob"}),
+                      Refusal{"ListWithNumbers", "g list 5"}, Refusal{"RepairWithNumbers", "g repair 5"},
+                      Refusal{"UnknownAction", "g frob"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GroupCommandTest, FailedWriteIsStatusThreeAndKeepsTheOldFile)
@@ -153,6 +177,37 @@ TEST_F(GroupCommandTest, FailedWriteIsStatusThreeAndKeepsTheOldFile)
     EXPECT_EQ(groupBytes("g"), bytes);
     EXPECT_EQ(group("g remove 1000", smallFiles), 3) << err();
     EXPECT_EQ(groupBytes("g"), bytes);
+}
+
+// A file korvan cannot read whole is listed and switched up to its damage, never changed by
+// add or remove (status 3, saying where), and repaired on request.
+TEST_F(GroupCommandTest, DamagedGroupIsReadButChangedOnlyByRepair)
+{
+    const std::string sensor = "12.5 13.1 14.0\n";
+    writeBytes(dir / "sensor.data", sensor);
+    ASSERT_EQ(group("sensor list"), 0) << err();
+    EXPECT_EQ(out(), "12\n");
+    EXPECT_NE(err().find("sensor.data is damaged at byte 3"), std::string::npos) << err();
+    for (const char* change : {"sensor add 3", "sensor remove 12", "sensor add 12"}) {
+        EXPECT_EQ(group(change), 3) << change;
+        EXPECT_NE(err().find("sensor.data is damaged at byte 3: \".5\" is not a device number"), std::string::npos) << err();
+        EXPECT_NE(err().find("korvan group sensor repair"), std::string::npos) << err();
+        EXPECT_EQ(groupBytes("sensor"), sensor) << change;
+    }
+    ASSERT_EQ(group("sensor repair"), 0) << err();
+    EXPECT_NE(err().find("sensor.data.damaged"), std::string::npos) << err();
+    EXPECT_EQ(readBytes(dir / "sensor.data.damaged"), sensor);
+    EXPECT_EQ(groupBytes("sensor"), " 12 -1");
+    ASSERT_EQ(group("sensor add 3"), 0) << err();
+    EXPECT_EQ(groupBytes("sensor"), " 12 3 -1");
+    ASSERT_EQ(group("sensor repair"), 0) << err();
+    EXPECT_NE(err().find("not damaged; nothing changed"), std::string::npos) << err();
+
+    writeBytes(dir / "sensor.data", "x");
+    EXPECT_EQ(group("sensor repair"), 3) << err();
+    EXPECT_NE(err().find("sensor.data.damaged exists already"), std::string::npos) << err();
+    EXPECT_EQ(groupBytes("sensor"), "x");
+    EXPECT_EQ(readBytes(dir / "sensor.data.damaged"), sensor);
 }
 
 TEST_F(GroupCommandTest, UncreatableGroupIsStatusThree)

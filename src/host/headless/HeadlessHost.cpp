@@ -2,13 +2,12 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "host/headless/Png.h"
 #include "host/headless/ScriptRunner.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
+#include "platform/readRegularFile.h"
 #include "platform/speaker.h"
 
 namespace korvan {
@@ -16,6 +15,8 @@ namespace korvan {
 namespace {
 
 constexpr int kPictureFailedStatus = 2;
+// A day of scripted work is a few MB; beyond this it is not a script.
+constexpr std::size_t kLargestScript = 16 * kMiB;
 
 // Installs the virtual clock for one run and puts the previous clock back afterwards.
 class VirtualTime {
@@ -40,12 +41,10 @@ private:
 
 LoadedScript loadScript(const std::filesystem::path& path)
 {
-    std::error_code ec;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path, ec))
-        return {{}, "cannot read the script " + path.string()};
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ParsedScript parsed = parseScript(text);
+    const FileRead read = readRegularFile(path, kLargestScript);
+    if (!read.bytes)
+        return {{}, "cannot read the script " + read.error};
+    ParsedScript parsed = parseScript(*read.bytes);
     if (parsed.error)
         return {{}, path.string() + ": " + parsed.error->message()};
     return {std::move(parsed.steps), std::nullopt};
