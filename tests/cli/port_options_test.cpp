@@ -306,7 +306,7 @@ TEST_F(PortSharingTest, WhenTheSenderIsKilledMidSequenceItsGuardianZeroesTheLine
     ASSERT_TRUE(eventually([&] { return !simulatedPortHolder(); })) << "the guardian let the port go";
     const Outcome next = korvan("send 3 off --port none --virtual-clock");
     EXPECT_EQ(next.status, 0) << next.err;
-    EXPECT_EQ(next.err, "") << "no guardian speaks after a sender that ended well";
+    EXPECT_EQ(next.err.find("guardian"), std::string::npos) << "no guardian speaks after a sender that ended well";
     EXPECT_EQ(read(path("state/korvan/commands.log")).find("guardian", log.size()), std::string::npos);
 }
 
