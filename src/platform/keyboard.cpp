@@ -21,6 +21,7 @@ std::optional<int> popKey() {
     if (keys.empty()) return std::nullopt;
     const int code = keys.front();
     keys.pop_front();
+    noteInputChange();
     return code;
 }
 
@@ -31,12 +32,14 @@ void resetKeyboard() { keys.clear(); }
 void pushKey(std::uint8_t code) {
     std::lock_guard guard(machineLock());
     if (keys.size() < kCapacity) keys.push_back(code);
+    noteInputChange();
 }
 
 void pushExtendedKey(std::uint8_t scan) {
     std::lock_guard guard(machineLock());
     // Both codes or neither: a lone 0 would make the next key read as a scan code.
     if (keys.size() + 2 > kCapacity) return;
+    noteInputChange();
     keys.push_back(0);
     keys.push_back(scan);
 }
@@ -44,17 +47,18 @@ void pushExtendedKey(std::uint8_t scan) {
 void clearKeys() {
     std::lock_guard guard(machineLock());
     keys.clear();
+    noteInputChange();
 }
 
 bool kbhit() {
-    inputPoll();
+    inputPoll(__builtin_return_address(0));
     std::lock_guard guard(machineLock());
     return !keys.empty();
 }
 
 int getch() {
     for (;;) {
-        inputPoll();
+        inputPoll(__builtin_return_address(0));
         if (auto code = popKey()) return *code;
         delay(1);
     }
