@@ -73,7 +73,7 @@ int switchGroup(GroupFile& group, const GroupOptions& options)
         return fail(2, settings.error);
     if (auto error = portUsageError(port, settings.settings->port))
         return fail(2, *error);
-    auto opened = PortSession::open(port, settings.settings->port);
+    auto opened = PortSession::open(port, *settings.settings);
     if (auto* error = std::get_if<PortError>(&opened))
         return fail(3, error->message);
     const auto session = std::move(std::get<std::unique_ptr<PortSession>>(opened));

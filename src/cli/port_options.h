@@ -1,7 +1,8 @@
 // The port options every subcommand that sends shares (--port, --trace, --vcd, --verbose),
-// and the port session they open: the backend with its traces, installed for the protocol,
-// with the signal handlers in place (see korvan/signals.h; a host that wants its own hook
-// calls installSignalSafety again after opening).
+// and the port session they open: the backend with its traces and its port lock (one sender
+// at a time, waiting up to the settings' port_wait) and its guardian process (korvan/Guardian.h),
+// installed for the protocol, with the signal handlers in place (see korvan/signals.h; a host that wants its own hook calls
+// installSignalSafety again after opening).
 #pragma once
 
 #include <filesystem>
@@ -12,6 +13,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "korvan/Guardian.h"
+#include "korvan/Settings.h"
 #include "platform/clock.h"
 #include "port/ParallelPort.h"
 #include "port/openPort.h"
@@ -24,6 +27,7 @@ struct PortOptions {
     std::string vcd;
     bool verbose = false;
     bool virtualClock = false;  // sim and none only: instant, exact timing for traces
+    bool hostVirtualClock = false;  // the headless host times the traces on its own virtual clock
     AutoFallback autoFallback = AutoFallback::receiverModel;  // set by the commands, not an option
     // Files the traces must not be written over, besides the audit log.
     std::filesystem::path settingsFile;
@@ -40,11 +44,11 @@ std::optional<std::string> portUsageError(const PortOptions& options, const std:
 
 class PortSession {
 public:
-    // Opens the backend named by options.port, else by configuredPort, with the traces the
-    // options ask for, and installs it (setPort). Says on stderr when auto fell back to sim,
-    // and with --verbose which backend and traces are in use. On failure, the message.
+    // Opens the backend named by options.port, else by the settings' port, with the traces
+    // the options ask for, and installs it (setPort). Says on stderr when auto fell back to
+    // sim, and with --verbose which backend and traces are in use. On failure, the message.
     static std::variant<std::unique_ptr<PortSession>, PortError> open(const PortOptions& options,
-                                                                      const std::string& configuredPort);
+                                                                      const Settings& settings);
     ~PortSession();
     PortSession(const PortSession&) = delete;
     PortSession& operator=(const PortSession&) = delete;
@@ -52,10 +56,11 @@ public:
     ParallelPort& port() { return *port_; }
 
 private:
-    explicit PortSession(std::unique_ptr<ParallelPort> port);
+    PortSession() = default;
 
     std::unique_ptr<VirtualClock> clock_;
     std::unique_ptr<ParallelPort> port_;
+    std::unique_ptr<Guardian> guardian_;
 };
 
 }  // namespace korvan::cli

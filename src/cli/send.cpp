@@ -76,7 +76,7 @@ int send(const SendArguments& args)
         std::fprintf(stderr, "korvan send: %s\n", error->c_str());
         return 2;
     }
-    auto opened = PortSession::open(port, settings.settings->port);
+    auto opened = PortSession::open(port, *settings.settings);
     if (auto* error = std::get_if<PortError>(&opened)) {
         std::fprintf(stderr, "korvan send: %s\n", error->message.c_str());
         return 3;

@@ -77,7 +77,7 @@ int serve(const ServeOptions& options)
         return kBadUsageStatus;
     }
 
-    auto opened = PortSession::open(port, settings.settings->port);
+    auto opened = PortSession::open(port, *settings.settings);
     if (auto* error = std::get_if<PortError>(&opened)) {
         say(error->message);
         return kPortStatus;

@@ -18,6 +18,7 @@ namespace korvan {
 namespace {
 
 constexpr int maxScale = 16;
+constexpr double maxPortWaitSeconds = 86400;
 // A settings file is a few hundred bytes; anything far larger is not one.
 constexpr std::size_t maxSettingsSize = 64 * kKiB;
 
@@ -100,6 +101,13 @@ SettingsResult settingsFromTable(const toml::table& table, const std::string& pa
         settings.passwordHash.reset();
     if (!readString(table, "port", settings.port))
         return {std::nullopt, keyError(path, "port", "a string")};
+    if (const toml::node* wait = table.get("port_wait")) {
+        const std::optional<double> value = wait->is_integer() ? std::optional<double>(static_cast<double>(*wait->value<std::int64_t>()))
+                                                               : wait->value_exact<double>();
+        if (!value || !(*value >= 0 && *value <= maxPortWaitSeconds))
+            return {std::nullopt, keyError(path, "port_wait", "a number of seconds from 0 to 86400")};
+        settings.portWait = std::chrono::milliseconds(static_cast<std::int64_t>(*value * 1000 + 0.5));
+    }
     if (const toml::node* scale = table.get("scale")) {
         const std::optional<std::int64_t> value = scale->value_exact<std::int64_t>();
         if (!value || *value < 1 || *value > maxScale)
@@ -170,6 +178,10 @@ std::optional<std::string> saveSettings(const std::filesystem::path& path, const
     };
     put("password_hash", settings.passwordHash.value_or(""), !settings.passwordHash);
     put("port", settings.port, settings.port == defaults.port);
+    if (settings.portWait.count() % 1000 == 0)
+        put("port_wait", static_cast<std::int64_t>(settings.portWait.count() / 1000), settings.portWait == defaults.portWait);
+    else
+        put("port_wait", static_cast<double>(settings.portWait.count()) / 1000, false);
     put("scale", static_cast<std::int64_t>(settings.scale.value_or(0)), !settings.scale);
     put("font_dir", settings.fontDir.value_or(""), !settings.fontDir);
     put("institution", settings.institution, settings.institution == defaults.institution);

@@ -3,13 +3,16 @@
 namespace korvan {
 
 std::variant<std::unique_ptr<TextTrace>, PortError> TextTrace::create(const std::string& path,
-                                                                      const std::vector<KeptFile>& kept)
+                                                                      const std::vector<KeptFile>& kept,
+                                                                      std::optional<std::int64_t> wallClockAtZeroUs)
 {
     auto opened = openTraceFile(path, kept);
     if (auto* error = std::get_if<PortError>(&opened))
         return *error;
     std::unique_ptr<TextTrace> trace(new TextTrace(std::get<OpenedTraceFile>(opened).fd, traceFileName(path)));
-    const std::string header = std::string(kTextTraceHeader) + "\n";
+    std::string header = std::string(kTextTraceHeader) + "\n";
+    if (wallClockAtZeroUs)
+        header += kWallClockComment + utcText(*wallClockAtZeroUs) + "\n";
     if (!trace->writeAll(header.data(), header.size()))
         return *trace->failure();
     return trace;

@@ -93,18 +93,25 @@ char* appendDecimal(char* out, std::int64_t value) noexcept
     return out;
 }
 
-std::string wallClockAtTimeZero()
+std::string utcText(std::int64_t unixUs)
 {
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t us = std::int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000 - clock().nowUs();
-    const std::time_t seconds = static_cast<std::time_t>(us / 1000000);
-    std::tm utc {};
+    const std::time_t seconds = static_cast<std::time_t>(unixUs / 1'000'000 - (unixUs % 1'000'000 < 0 ? 1 : 0));
+    const long micros = static_cast<long>(unixUs - static_cast<std::int64_t>(seconds) * 1'000'000);
+    std::tm utc{};
     ::gmtime_r(&seconds, &utc);
     char text[40];
     const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::snprintf(text + n, sizeof text - n, ".%06dZ", static_cast<int>(us % 1000000));
+    std::snprintf(text + n, sizeof text - n, ".%06ldZ", micros);
     return text;
 }
+
+std::int64_t wallClockAtTimeZeroUs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000 - clock().nowUs();
+}
+
+std::string wallClockAtTimeZero() { return utcText(wallClockAtTimeZeroUs()); }
 
 }  // namespace korvan

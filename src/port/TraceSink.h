@@ -55,8 +55,12 @@ private:
 // Writes value in decimal at out and returns the end. Async-signal-safe.
 char* appendDecimal(char* out, std::int64_t value) noexcept;
 
-// The wall clock (UTC) at time 0 of the clock in use, as the traces' headers give it:
-// "2026-12-22T06:27:49.123456Z".
+// 2026-12-22T06:27:49.123456Z for microseconds since the Unix epoch.
+std::string utcText(std::int64_t unixUs);
+
+// The wall clock at time 0 of the clock in use, in microseconds since the Unix epoch, and as
+// the traces' headers give it: "2026-12-22T06:27:49.123456Z" (UTC).
+std::int64_t wallClockAtTimeZeroUs();
 std::string wallClockAtTimeZero();
 
 }  // namespace korvan

@@ -28,8 +28,11 @@ protected:
     // Runs korvan in the scratch directory, without a display, with these arguments.
     int korvan(const std::string& args)
     {
+        std::filesystem::create_directory(dir / "runtime");
+        std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
         const std::string command = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                                    "XDG_STATE_HOME='" + dir.string() + "/state' " + KORVAN_BINARY + " " + args +
+                                    "XDG_STATE_HOME='" + dir.string() + "/state' XDG_RUNTIME_DIR='" + dir.string() +
+                                    "/runtime' " + KORVAN_BINARY + " " + args +
                                     " </dev/null >out 2>err";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -143,6 +143,14 @@ TEST_F(SendTest, AnUnwritableTraceIsStatus3)
     EXPECT_NE(send.err.find("cannot create the trace no/such/dir/t.txt"), std::string::npos) << send.err;
 }
 
+TEST_F(SendTest, ATraceBeyondTheFileSizeLimitFailsTheSendInsteadOfKillingIt)
+{
+    const Outcome send = shell("ulimit -f 1; " + std::string(KORVAN_BINARY) + " send all on --port none --trace t.txt --virtual-clock");
+    EXPECT_EQ(send.status, 3) << "not killed by SIGXFSZ: " << send.err;
+    EXPECT_NE(send.err.find("NOT sent: cannot write the trace t.txt: File too large"), std::string::npos) << send.err;
+    EXPECT_EQ(send.out, "");
+}
+
 TEST_F(SendTest, SigrokReadsTheVcdWithTheSameValueChanges)
 {
     if (std::system("command -v sigrok-cli >/dev/null") != 0)
@@ -170,8 +178,8 @@ TEST_F(SendTest, SigrokReadsTheVcdWithTheSameValueChanges)
 
     std::vector<std::pair<int, std::int64_t>> fromTrace;
     std::istringstream lines(read(path("t.txt")));
-    std::string header;
-    std::getline(lines, header);
+    for (std::string comment; lines.peek() == '#';)
+        std::getline(lines, comment);
     std::int64_t t = 0, previous = -1;
     for (int value; lines >> t >> value;) {
         if (!fromTrace.empty())
@@ -196,6 +204,7 @@ TEST_F(SendTest, SigtermInAPulseLeavesTheLinesAtZero)
     ASSERT_GE(child, 0);
     if (child == 0) {
         setenv("XDG_STATE_HOME", path("state").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", path("runtime").c_str(), 1);
         execl(KORVAN_BINARY, KORVAN_BINARY, "send", "all", "on", "--port", "none", "--trace", trace.c_str(), "--vcd",
               path("t.vcd").c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -216,8 +225,8 @@ TEST_F(SendTest, SigtermInAPulseLeavesTheLinesAtZero)
     kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 143);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "ended by the signal, as a shell's 143";
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
     const std::string text = read(trace);
     ASSERT_GT(text.size(), 300u);
     const std::string last = text.substr(text.find_last_of('\n', text.size() - 2) + 1);

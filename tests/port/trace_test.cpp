@@ -15,6 +15,7 @@
 #include "port/NullPort.h"
 #include "port/SimPort.h"
 #include "port/TextTrace.h"
+#include "port/TraceReader.h"
 #include "port/TracedPort.h"
 #include "port/VcdTrace.h"
 
@@ -116,6 +117,27 @@ TEST_F(TraceTest, TheVcdEndsAWhileAfterItsLastChange)
     }
     const std::string vcd = read(path("t.vcd"));
     EXPECT_TRUE(vcd.ends_with("\n#20\n0%\n0-\n#10020\n")) << vcd;
+}
+
+TEST_F(TraceTest, OnTheRealClockTheHeaderSaysTheWallClockAtTimeZeroAndDecodeSkipsIt)
+{
+    {
+        auto opened = TextTrace::create(path("t.txt"), {}, 1'797'920'869'123'456);
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<TextTrace>>(opened));
+        ASSERT_EQ(std::get<std::unique_ptr<TextTrace>>(opened)->record(10, 1), std::nullopt);
+    }
+    const std::string text = read(path("t.txt"));
+    EXPECT_EQ(text, "# korvan port trace 1\n# wall clock at time 0: 2026-12-22T06:27:49.123456Z\n10 1\n");
+    const auto samples = readTrace(text);
+    ASSERT_TRUE(std::holds_alternative<std::vector<TraceSample>>(samples));
+    EXPECT_EQ(std::get<std::vector<TraceSample>>(samples).size(), 1u);
+}
+
+TEST(UtcText, KeepsEveryMicrosecondAndItsLeadingZeros)
+{
+    EXPECT_EQ(utcText(0), "1970-01-01T00:00:00.000000Z");
+    EXPECT_EQ(utcText(1'797'920'869'000'042), "2026-12-22T06:27:49.000042Z");
+    EXPECT_EQ(utcText(-1), "1969-12-31T23:59:59.999999Z");
 }
 
 TEST_F(TraceTest, AnUnwritableTraceIsAnError)
