@@ -1,8 +1,11 @@
 #include "cli/port_options.h"
 
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
+#include "cli/trace_outputs.h"
+#include "cli/messages.h"
 #include "korvan/protocol.h"
 #include "korvan/signals.h"
 #include "port/TextTrace.h"
@@ -14,19 +17,27 @@ namespace korvan::cli {
 
 void addPortOptions(CLI::App& app, PortOptions& options)
 {
-    app.add_option("--port", options.port, "port backend: auto, sim, none or ieee1284:NAME")
+    app.add_option("--port", options.port, "auto, sim, none or ieee1284:NAME (default: the settings' port, else auto)")
+        ->type_name("BACKEND")
         ->check([](const std::string& spec) {
-            return isPortSpec(spec) ? std::string() : "unknown port backend (auto, sim, none or ieee1284:NAME)";
+            if (isPortSpec(spec))
+                return std::string();
+            static constexpr std::string_view backends[] = {"auto", "sim", "none"};
+            // A libieee1284 name given bare (parport0, 0x378) is a real port meant.
+            const bool bare = (spec.starts_with("parport") || spec.starts_with("0x")) && quote(spec) == '"' + spec + '"';
+            return "unknown port backend " + quote(spec) +
+                   (bare ? " (did you mean ieee1284:" + spec + "?)" : didYouMean(spec, backends)) +
+                   ": give auto, sim, none or ieee1284:NAME";
         });
-    app.add_option("--trace", options.trace, "write every port write to FILE as \"TIME VALUE\" lines");
-    app.add_option("--vcd", options.vcd, "write every port write to FILE as a Value Change Dump");
+    app.add_option("--trace", options.trace, "write every port write to FILE as \"TIME VALUE\" lines")->type_name("FILE");
+    app.add_option("--vcd", options.vcd, "write every port write to FILE as a Value Change Dump")->type_name("FILE");
     app.add_flag("--verbose", options.verbose, "say which backend, traces and scheduling are in use");
 }
 
 void addVirtualClockOption(CLI::App& app, PortOptions& options)
 {
     app.add_flag("--virtual-clock", options.virtualClock,
-                 "with --port sim or none: time passes at once, so traces come out instantly with nominal timing");
+                 "with --port sim or none: no waiting, traces with nominal timing");
 }
 
 std::optional<std::string> portUsageError(const PortOptions& options, const std::string& configuredPort)
@@ -34,7 +45,7 @@ std::optional<std::string> portUsageError(const PortOptions& options, const std:
     const std::string& spec = options.port.empty() ? configuredPort : options.port;
     if (options.virtualClock && spec != "sim" && spec != "none")
         return "--virtual-clock only goes with --port sim or --port none, not " + spec;
-    return std::nullopt;
+    return traceOutputsError(options);
 }
 
 PortSession::PortSession(std::unique_ptr<ParallelPort> port) : port_(std::move(port)) {}
@@ -62,18 +73,27 @@ std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const Po
         std::fprintf(stderr, "korvan: %s\n", backend.detail.c_str());
 
     std::vector<std::unique_ptr<TraceSink>> traces;
-    auto add = [&traces](auto created) -> std::optional<PortError> {
+    std::vector<KeptFile> kept = keptFiles(options);
+    auto add = [&traces, &kept](auto created, const std::string& path) -> std::optional<PortError> {
         if (auto* error = std::get_if<PortError>(&created))
             return *error;
         traces.push_back(std::move(std::get<0>(created)));
+        if (const auto file = traces.back()->file())
+            kept.push_back({*file, "the trace " + traceFileName(path)});
         return std::nullopt;
     };
     if (!options.trace.empty())
-        if (auto error = add(TextTrace::create(options.trace)))
+        if (auto error = add(TextTrace::create(options.trace, kept), options.trace))
             return *error;
     if (!options.vcd.empty())
-        if (auto error = add(VcdTrace::create(options.vcd)))
+        if (auto error = add(VcdTrace::create(options.vcd, kept), options.vcd))
             return *error;
+    // Standard output is the trace's alone: whatever else would be printed there goes to
+    // standard error, so the trace can be piped into korvan decode or a viewer.
+    if (options.trace == kStandardOutput || options.vcd == kStandardOutput) {
+        std::fflush(stdout);
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
 
     if (options.verbose) {
         std::fprintf(stderr, "korvan: port %s\n", backend.port->name().c_str());

@@ -4,6 +4,7 @@
 // calls installSignalSafety again after opening).
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,13 +25,17 @@ struct PortOptions {
     bool verbose = false;
     bool virtualClock = false;  // sim and none only: instant, exact timing for traces
     AutoFallback autoFallback = AutoFallback::receiverModel;  // set by the commands, not an option
+    // Files the traces must not be written over, besides the audit log.
+    std::filesystem::path settingsFile;
+    std::filesystem::path groupDir{"."};
 };
 
 void addPortOptions(CLI::App& app, PortOptions& options);
 // --virtual-clock, for the commands that send without a host (a host brings its own clock).
 void addVirtualClockOption(CLI::App& app, PortOptions& options);
 
-// What is wrong with the options as a command line, given the settings' port, if anything.
+// What is wrong with the options as a command line, given the settings' port, if anything
+// (a trace that would write over a file korvan keeps among it).
 std::optional<std::string> portUsageError(const PortOptions& options, const std::string& configuredPort);
 
 class PortSession {

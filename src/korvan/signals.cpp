@@ -59,6 +59,8 @@ void installSignalSafety(SignalHook outsideSequence)
     // A trace written into a pipe whose reader has gone must not kill the program between a
     // port write and the next: the write fails with EPIPE and is reported like any other.
     std::signal(SIGPIPE, SIG_IGN);
+    // Nor may a trace that reaches the file size limit: the write fails with EFBIG.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     static std::once_flag fatalOnce;
     std::call_once(fatalOnce, [] {

@@ -1,18 +1,14 @@
 #include "port/TextTrace.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace korvan {
 
-std::variant<std::unique_ptr<TextTrace>, PortError> TextTrace::create(const std::string& path)
+std::variant<std::unique_ptr<TextTrace>, PortError> TextTrace::create(const std::string& path,
+                                                                      const std::vector<KeptFile>& kept)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return PortError{"cannot create the trace " + path + ": " + std::strerror(errno)};
-    std::unique_ptr<TextTrace> trace(new TextTrace(fd, path));
+    auto opened = openTraceFile(path, kept);
+    if (auto* error = std::get_if<PortError>(&opened))
+        return *error;
+    std::unique_ptr<TextTrace> trace(new TextTrace(std::get<OpenedTraceFile>(opened).fd, traceFileName(path)));
     const std::string header = std::string(kTextTraceHeader) + "\n";
     if (!trace->writeAll(header.data(), header.size()))
         return *trace->failure();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <variant>
 
+#include "port/TraceFile.h"
 #include "port/TraceSink.h"
 
 namespace korvan {
@@ -14,7 +15,9 @@ inline constexpr const char* kTextTraceHeader = "# korvan port trace 1";
 
 class TextTrace final : public TraceSink {
 public:
-    static std::variant<std::unique_ptr<TextTrace>, PortError> create(const std::string& path);
+    // The trace at path ("-": standard output), refused when that is one of the kept files.
+    static std::variant<std::unique_ptr<TextTrace>, PortError> create(const std::string& path,
+                                                                 const std::vector<KeptFile>& kept = {});
 
     std::optional<PortError> record(std::int64_t timeUs, std::uint8_t value) override;
     void emergencyZero(std::int64_t timeUs) noexcept override;

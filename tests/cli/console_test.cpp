@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "korvan/tempdir_fixture.h"
@@ -111,11 +112,16 @@ TEST_F(ConsoleCommandTest, TheSameScriptGivesTheSameFilesByteForByte)
                "wait 300\nclick 300 228\ntype korvan\nkey enter\nwait 1500\nmove 90 410\nwait 700\nsnap main.png\n"
                "wait 300\n");
     const std::string args = "--config korvan.toml --port sim --headless --script login.script --final-snap end.png";
+    // Only the wall clock that a trace's header gives for its time 0 differs from run to run.
+    const auto withoutWallClock = [](const std::string& trace) {
+        return std::regex_replace(trace, std::regex("wall clock at time 0: [^ \n]*"), "wall clock");
+    };
     std::string first[4];
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(korvan(args + " --trace t.trace --vcd t.vcd"), 124) << err();
         const std::string files[4] = {readBytes(dir / "main.png"), readBytes(dir / "end.png"),
-                                      readBytes(dir / "t.trace"), readBytes(dir / "t.vcd")};
+                                      withoutWallClock(readBytes(dir / "t.trace")),
+                                      withoutWallClock(readBytes(dir / "t.vcd"))};
         for (int i = 0; i < 4; ++i) {
             EXPECT_FALSE(files[i].empty()) << i;
             if (run == 0)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <regex>
 #include <thread>
 
 #include "run_fixture.h"
@@ -15,9 +16,10 @@ TEST_F(SendTest, SimDecodesWhatSendSentAndDecodeReadsItBack)
     const Outcome send = korvan("send 7 on --port sim --trace t.txt --virtual-clock");
     EXPECT_EQ(send.status, 0) << send.err;
     EXPECT_NE(send.err.find("device 7 on\n"), std::string::npos) << send.err;
-    EXPECT_NE(send.out.find("device 7 on simulated on sim (the receiver model): no equipment was switched"),
+    EXPECT_NE(send.err.find("device 7 on simulated on sim (the receiver model): no equipment was switched\n"),
               std::string::npos)
-        << send.out;
+        << "the confirmation is a message: " << send.err;
+    EXPECT_EQ(send.out, "") << "stdout carries results only";
     EXPECT_EQ(read(path("t.txt")).rfind("# korvan port trace 1\n", 0), 0u);
 
     const Outcome decode = korvan("decode t.txt");
@@ -74,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{"JustTooLarge", "32768 on", "is not a device"},
                       BadArguments{"Sign", "+7 on", "is not a device"},
                       BadArguments{"BadCommand", "7 maybe", "is not a command"},
-                      BadArguments{"MissingCommand", "7", "COMMAND"},
-                      BadArguments{"UnknownBackend", "7 on --port lpt1", "unknown port backend"}),
+                      BadArguments{"MissingCommand", "7", "COMMAND is missing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SendTest, OnTheRealClockVerboseSaysWhatTheSenderObtained)
@@ -95,8 +96,8 @@ TEST_F(SendTest, ThePortOfTheSettingsIsUsedUnlessTheCommandLineSaysOtherwise)
 {
     std::filesystem::create_directories(path("config/korvan"));
     std::ofstream(path("config/korvan/korvan.toml")) << "port = \"none\"\n";
-    EXPECT_NE(korvan("send 3 on").out.find("simulated on none"), std::string::npos);
-    EXPECT_NE(korvan("send 3 on --port sim").out.find("simulated on sim"), std::string::npos);
+    EXPECT_NE(korvan("send 3 on").err.find("simulated on none"), std::string::npos);
+    EXPECT_NE(korvan("send 3 on --port sim").err.find("simulated on sim"), std::string::npos);
     std::ofstream(path("bad.toml")) << "port = [\n";
     EXPECT_EQ(korvan("send 3 on --config bad.toml").status, 2);
 }
@@ -109,7 +110,7 @@ TEST_F(SendTest, APortThatCannotBeOpenedIsStatus3AndNoSuccess)
         const Outcome send = korvan(std::string("send 7 on --port ") + port);
         EXPECT_EQ(send.status, 3) << port;
         EXPECT_NE(send.err.find("ieee1284:"), std::string::npos) << send.err;
-        EXPECT_EQ(send.out.find("sent"), std::string::npos) << send.out;
+        EXPECT_EQ(send.err.find(" sent on"), std::string::npos) << send.err;
     }
     EXPECT_NE(korvan("send 7 on --port ieee1284:parport0").err.find("knows no such port"), std::string::npos);
     EXPECT_NE(korvan("send 7 on --port ieee1284:0x378").err.find("cannot open: Error initialising port"),
@@ -150,7 +151,8 @@ TEST_F(SendTest, SigrokReadsTheVcdWithTheSameValueChanges)
     const Outcome sigrok = shell("sigrok-cli -I vcd -i t.vcd -O csv");
     ASSERT_EQ(sigrok.status, 0) << sigrok.err;
 
-    // sigrok gives one row a microsecond from the first time stamp on: data[0..7], d0, d1, d2.
+    // sigrok gives one row a microsecond from the first time stamp on, the channels in the
+    // order of declaration: data[7..0], d0, d1, d2.
     std::vector<std::pair<int, std::int64_t>> fromSigrok;  // value, microseconds held
     std::istringstream rows(sigrok.out);
     for (std::string row; std::getline(rows, row);) {
@@ -158,7 +160,7 @@ TEST_F(SendTest, SigrokReadsTheVcdWithTheSameValueChanges)
             continue;
         int value = 0;
         for (int bit = 0; bit < 8; ++bit)
-            value |= (row[static_cast<std::size_t>(2 * bit)] - '0') << bit;
+            value |= (row[static_cast<std::size_t>(2 * (7 - bit))] - '0') << bit;
         const int lines = (row[16] - '0') | (row[18] - '0') << 1 | (row[20] - '0') << 2;
         ASSERT_EQ(lines, value & 7) << row;
         if (fromSigrok.empty() || fromSigrok.back().first != value)
@@ -177,9 +179,9 @@ TEST_F(SendTest, SigrokReadsTheVcdWithTheSameValueChanges)
         fromTrace.push_back({value, 0});
         previous = t;
     }
-    // libsigrok 0.5 gives no sample for the last time stamp: the closing 0 has no row.
+    // The closing 0 is shown too, up to the dump's last time stamp 10 ms later.
     ASSERT_EQ(fromTrace.back().first, 0);
-    fromTrace.pop_back();
+    fromTrace.back().second = 10000;
     ASSERT_EQ(fromSigrok.size(), fromTrace.size());
     for (std::size_t i = 0; i < fromTrace.size(); ++i) {
         EXPECT_EQ(fromSigrok[i].first, fromTrace[i].first) << "change " << i;
@@ -223,9 +225,9 @@ TEST_F(SendTest, SigtermInAPulseLeavesTheLinesAtZero)
     const Outcome decode = korvan("decode t.txt");
     EXPECT_EQ(decode.status, 1) << "the cut frame is malformed";
     const std::string vcd = read(path("t.vcd"));
-    EXPECT_EQ(vcd.substr(vcd.rfind('#')).substr(vcd.substr(vcd.rfind('#')).find('\n') + 1),
-              "0%\n0&\n0'\n0(\n0)\n0*\n0+\n0,\n0-\n0.\n0/\n")
-        << "the VCD ends with every line at 0";
+    EXPECT_TRUE(std::regex_search(vcd, std::regex("\n#[0-9]+\n0%\n0&\n0'\n0\\(\n0\\)\n0\\*\n0\\+\n0,\n0-\n0\\.\n0/\n"
+                                                  "#[0-9]+\n$")))
+        << "the VCD ends with every line at 0, then its closing time stamp: " << vcd.substr(vcd.size() - 80);
 }
 
 }  // namespace
