@@ -1,11 +1,11 @@
 // Where the window host's start-up time goes, piece by piece, in the order runSdl takes them:
-// SDL's video, the window with its renderer and texture, the speaker's audio device, the
-// first presentation, then the login dialog drawn (graphics, fonts, the dialog; on the
-// virtual clock, so its waits cost nothing) and presented. Each piece once, as a start does.
-// Uses the display in DISPLAY, else SDL's offscreen driver, and the renderer the window host
-// asks for (SDL's software renderer; SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION
-// override, as for korvan). bench/run adds the time from exec to main (korvan --version)
-// and the whole start as seen through the X server.
+// SDL's video, the window with its surface, the speaker's audio device, the first
+// presentation, then the login dialog drawn (graphics, fonts, the dialog; on the virtual
+// clock, so its waits cost nothing) and presented. Each piece once, as a start does. Uses
+// the display in DISPLAY, else SDL's offscreen driver, with the window system's own surface
+// as the window host asks for it (SDL_FRAMEBUFFER_ACCELERATION overrides, as for korvan).
+// bench/run adds the time from exec to main (korvan --version) and the whole start as seen
+// through the X server.
 //
 //   build/release/bench/host_startup_bench
 #include <SDL.h>
@@ -43,8 +43,7 @@ int main()
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     auto t = Clock::now();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);  // as runSdl does
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);  // as runSdl does
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "host_startup_bench: %s\n", SDL_GetError());
         return 1;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,22 @@ namespace {
 
 class HersheyFontTest : public ::testing::Test {
 protected:
+    // One file per test and process: ctest runs the tests side by side.
     std::filesystem::path write(const std::string& text) {
-        const auto file = std::filesystem::path(::testing::TempDir()) / "korvan_test.jhf";
+        const auto file = std::filesystem::path(::testing::TempDir()) /
+                          ("korvan_test_" + std::to_string(::getpid()) + "_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".jhf");
         std::ofstream(file, std::ios::binary) << text;
+        written_ = file;
         return file;
     }
+    ~HersheyFontTest() override {
+        if (!written_.empty())
+            std::filesystem::remove(written_);
+    }
+
+private:
+    std::filesystem::path written_;
 };
 
 // ' ' (empty, 16 wide) then '!' (a dot) then '"' (two strokes, wrapped onto a second line).
@@ -70,7 +82,7 @@ TEST_F(HersheyFontTest, RefusesWhatIsNotAFont) {
     for (const auto& c : cases) {
         const LoadedFont loaded = HersheyFont::load(write(c.text));
         EXPECT_FALSE(loaded.font) << c.name;
-        EXPECT_NE(loaded.problem.find("korvan_test.jhf: not a Hershey font"), std::string::npos) << c.name;
+        EXPECT_NE(loaded.problem.find(".jhf: not a Hershey font"), std::string::npos) << c.name;
     }
     const LoadedFont missing = HersheyFont::load("/nonexistent/rowmant.jhf");
     EXPECT_FALSE(missing.font);
