@@ -108,8 +108,8 @@ TEST_F(GroupCommandTest, OffForAnEmptyGroupSendsNothing)
 TEST_F(GroupCommandTest, OffUsesTheOffCommand)
 {
     writeBytes(dir / "g.data", " 3 -1");
-    ASSERT_EQ(group("g off --port none --trace g.trace"), 0) << err();
-    ASSERT_EQ(korvan("send 3 off --port none --trace s.trace"), 0) << err();
+    ASSERT_EQ(group("g off --port none --trace g.trace --virtual-clock"), 0) << err();
+    ASSERT_EQ(korvan("send 3 off --port none --trace s.trace --virtual-clock"), 0) << err();
     EXPECT_EQ(traceValues("g.trace"), traceValues("s.trace"));
     EXPECT_NE(traceValues("g.trace").find("5 0"), std::string::npos);
 }
