@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/port_options.h"
+#include "cli/settings_file.h"
 #include "host/headless/HeadlessHost.h"
 #include "host/sdl/SdlHost.h"
 #include "korvan/Settings.h"
@@ -50,8 +51,8 @@ void endAtNextPoll(int signo)
 
 int runConsole(const ConsoleOptions& options)
 {
-    const std::filesystem::path settingsPath = options.config.empty() ? defaultSettingsPath() : std::filesystem::path(options.config);
-    const SettingsResult loaded = loadSettings(settingsPath);
+    const std::filesystem::path settingsPath = cli::settingsPath(options.config);
+    const SettingsResult loaded = readSettings(settingsPath, "korvan");
     if (!loaded) {
         std::fprintf(stderr, "korvan: %s\n", loaded.error.c_str());
         return kBadUsageStatus;

@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/port_options.h"
+#include "cli/settings_file.h"
 #include "korvan/GroupFile.h"
 #include "korvan/Settings.h"
 #include "korvan/protocol.h"
@@ -56,8 +57,7 @@ int switchGroup(GroupFile& group, const GroupOptions& options)
         devices.push_back(static_cast<std::int16_t>(n));
     group.close();
 
-    const SettingsResult settings =
-        loadSettings(options.config.empty() ? defaultSettingsPath() : std::filesystem::path(options.config));
+    const SettingsResult settings = readSettings(settingsPath(options.config), "korvan group");
     if (!settings)
         return fail(2, settings.error);
     auto opened = PortSession::open(options.port, settings.settings->port);

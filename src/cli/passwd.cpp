@@ -13,6 +13,7 @@
 #include <sodium.h>
 
 #include "cli/commands.h"
+#include "cli/settings_file.h"
 #include "korvan/Password.h"
 #include "korvan/Settings.h"
 
@@ -96,8 +97,8 @@ std::optional<std::string> passwordProblem(std::string_view password)
 
 int runPasswd(const std::string& configFile)
 {
-    const std::filesystem::path path = configFile.empty() ? defaultSettingsPath() : std::filesystem::path(configFile);
-    SettingsResult loaded = loadSettings(path);
+    const std::filesystem::path path = settingsPath(configFile);
+    SettingsResult loaded = readSettings(path, "korvan passwd");
     if (!loaded) {
         std::fprintf(stderr, "korvan passwd: %s\n", loaded.error.c_str());
         return 2;

@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/port_options.h"
+#include "cli/settings_file.h"
 #include "korvan/Settings.h"
 #include "korvan/protocol.h"
 #include "port/RealTime.h"
@@ -57,7 +58,7 @@ int send(const SendArguments& args)
         std::fprintf(stderr, "korvan send: \"%s\" is not a command: give on or off\n", args.command.c_str());
         return 2;
     }
-    const SettingsResult settings = loadSettings(args.config.empty() ? defaultSettingsPath() : std::filesystem::path(args.config));
+    const SettingsResult settings = readSettings(settingsPath(args.config), "korvan send");
     if (!settings) {
         std::fprintf(stderr, "korvan send: %s\n", settings.error.c_str());
         return 2;

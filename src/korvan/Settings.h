@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvan {
 
@@ -41,16 +42,21 @@ std::string fitText(std::string text, std::size_t length);
 // $XDG_CONFIG_HOME/korvan/korvan.toml, else ~/.config/korvan/korvan.toml.
 std::filesystem::path defaultSettingsPath();
 
-// Either the settings or a message that names the file and what is wrong with it.
+// Either the settings or a message that names the file and what is wrong with it; with the
+// settings, a warning for each key this program does not know (naming the line and the
+// nearest known key).
 struct SettingsResult {
     std::optional<Settings> settings;
     std::string error;
+    std::vector<std::string> warnings;
 
     explicit operator bool() const { return settings.has_value(); }
 };
 
 // A missing file gives the defaults; a file that is not TOML, or a key of the wrong type or
-// out of range, is an error. An empty password_hash counts as none.
+// out of range, is an error. So is a file that another user than this one (or root) owns, or
+// that its group or others may write: the message says how to fix it. An empty
+// password_hash counts as none.
 SettingsResult loadSettings(const std::filesystem::path& path);
 
 // The same for settings text read from elsewhere; `source` names it in messages.
@@ -59,7 +65,8 @@ SettingsResult parseSettings(std::string_view text, const std::string& source);
 // Writes the settings, keeping every key of the existing file that this program does not
 // know. A key at its default value is left out. The file is replaced atomically (temporary
 // file in the same directory, mode 0600, flushed to disk, renamed); a missing directory is
-// created with mode 0700. Returns a message when anything failed; the old file is then
+// created with mode 0700. When the file is a symbolic link, the file it points to is
+// replaced and the link kept. Returns a message when anything failed; the old file is then
 // unchanged.
 std::optional<std::string> saveSettings(const std::filesystem::path& path, const Settings& settings);
 

@@ -51,7 +51,7 @@ TEST_F(PasswdTest, StoresOnlyTheHashWithModeSixHundred)
 TEST_F(PasswdTest, KeepsTheOtherKeysAndReplacesAnOldHash)
 {
     std::filesystem::create_directory(dir / "conf");
-    writeBytes(config(), "port = \"sim\"\nslogan = \"mine\"\nextra = 7\n");
+    writeSettings(config(), "port = \"sim\"\nslogan = \"mine\"\nextra = 7\n");
     ASSERT_EQ(passwd("first\n"), 0) << output();
     ASSERT_EQ(passwd("second\r\n"), 0) << output();
     const SettingsResult loaded = loadSettings(config());
@@ -74,7 +74,7 @@ TEST_F(PasswdTest, RefusesPasswordsTheLoginFieldCannotTake)
 TEST_F(PasswdTest, DamagedSettingsFileIsNotOverwritten)
 {
     std::filesystem::create_directory(dir / "conf");
-    writeBytes(config(), "port = \n");
+    writeSettings(config(), "port = \n");
     EXPECT_EQ(passwd("secret\n"), 2);
     EXPECT_NE(output().find("korvan.toml"), std::string::npos) << output();
     EXPECT_EQ(readBytes(config()), "port = \n");
