@@ -8,6 +8,7 @@
 #include "cli/settings_file.h"
 #include "host/headless/HeadlessHost.h"
 #include "host/sdl/SdlHost.h"
+#include "korvan/Password.h"
 #include "korvan/Settings.h"
 #include "korvan/signals.h"
 #include "korvan/startup.h"
@@ -58,6 +59,11 @@ int runConsole(const ConsoleOptions& options)
         return kBadUsageStatus;
     }
     const Settings& settings = *loaded.settings;
+    if (settings.passwordHash && !isPasswordHash(*settings.passwordHash)) {
+        std::fprintf(stderr, "korvan: password_hash in %s is not a password hash: set it with korvan passwd\n",
+                     settingsPath.c_str());
+        return kBadUsageStatus;
+    }
     if (options.port.port.empty() && !isPortSpec(settings.port)) {
         std::fprintf(stderr, "korvan: %s: port: unknown port backend \"%s\" (auto, sim, none or ieee1284:NAME)\n",
                      settingsPath.c_str(), settings.port.c_str());

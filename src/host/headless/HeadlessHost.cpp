@@ -1,14 +1,19 @@
 #include "host/headless/HeadlessHost.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 
 #include "host/headless/Png.h"
 #include "host/headless/ScriptRunner.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
+#include "platform/secret.h"
 #include "platform/speaker.h"
 
 namespace korvan {
@@ -41,11 +46,32 @@ private:
 LoadedScript loadScript(const std::filesystem::path& path)
 {
     std::error_code ec;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path, ec))
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || std::filesystem::is_directory(path, ec)) {
+        if (fd >= 0)
+            ::close(fd);
         return {{}, "cannot read the script " + path.string()};
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ParsedScript parsed = parseScript(text);
+    }
+    // The script may type a password: its text goes into storage that is wiped when freed.
+    std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> text;
+    constexpr std::size_t kChunk = 64 * 1024;
+    for (;;) {
+        const std::size_t used = text.size();
+        text.resize(used + kChunk);
+        const ssize_t n = ::read(fd, text.data() + used, kChunk);
+        text.resize(used + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return {{}, "cannot read the script " + path.string() + ": " + std::strerror(errno)};
+        }
+        if (n == 0)
+            break;
+    }
+    ::close(fd);
+    ParsedScript parsed = parseScript(std::string_view(text.data(), text.size()));
+    wipeStackBelow();  // what parsing left on the stack
     if (parsed.error)
         return {{}, path.string() + ": " + parsed.error->message()};
     return {std::move(parsed.steps), std::nullopt};

@@ -1,0 +1,40 @@
+#include "platform/secret.h"
+
+#include <sodium.h>
+
+namespace korvan {
+
+namespace {
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+// Deeper than any call the password check makes (the hash function's frames included).
+constexpr std::size_t kStackToWipe = 64 * 1024;
+
+}  // namespace
+
+void* allocateSecret(std::size_t bytes)
+{
+    return sodiumReady() ? sodium_malloc(bytes) : nullptr;
+}
+
+void freeSecret(void* memory)
+{
+    sodium_free(memory);
+}
+
+void wipe(void* memory, std::size_t bytes)
+{
+    sodium_memzero(memory, bytes);
+}
+
+void wipeStackBelow()
+{
+    sodium_stackzero(kStackToWipe);
+}
+
+}  // namespace korvan
