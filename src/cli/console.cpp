@@ -37,10 +37,11 @@ struct ConsoleOptions {
     std::string finalSnap;
 };
 
-ProgramConfig programConfig(const Settings& settings)
+ProgramConfig programConfig(const Settings& settings, const std::filesystem::path& groupDir)
 {
     return {settings.passwordHash.value_or(""), fitText(settings.institution, institutionLength),
-            fitText(settings.town, townLength), fitText(settings.contact, contactLength), settings.slogan};
+            fitText(settings.town, townLength), fitText(settings.contact, contactLength), settings.slogan,
+            groupDir};
 }
 
 // SIGINT, SIGTERM or SIGHUP outside a port sequence: the program ends at its next input poll,
@@ -62,6 +63,11 @@ int runConsole(const ConsoleOptions& options)
     if (settings.passwordHash && !isPasswordHash(*settings.passwordHash)) {
         std::fprintf(stderr, "korvan: password_hash in %s is not a password hash: set it with korvan passwd\n",
                      settingsPath.c_str());
+        return kBadUsageStatus;
+    }
+    const GroupDirectory groupDir = groupDirectory(settings, settingsPath);
+    if (groupDir.error) {
+        std::fprintf(stderr, "korvan: %s\n", groupDir.error->c_str());
         return kBadUsageStatus;
     }
     if (options.port.port.empty() && !isPortSpec(settings.port)) {
@@ -92,7 +98,7 @@ int runConsole(const ConsoleOptions& options)
     if (options.noMouse)
         pointerSetDriverPresent(false);
 
-    const ProgramConfig config = programConfig(settings);
+    const ProgramConfig config = programConfig(settings, groupDir.path);
     const auto program = [&config] { return runProgram(config); };
     if (options.headless) {
         std::optional<std::filesystem::path> finalSnap;

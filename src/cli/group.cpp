@@ -1,5 +1,6 @@
 // korvan group NAME list|on|off|add N…|remove N…: the group manager's work from the command
-// line, on the same group files in the working directory and under the same lock.
+// line, on the same group files (in the settings' group_dir, by default the working
+// directory) and under the same lock.
 #include <charconv>
 #include <variant>
 #include <cstdio>
@@ -50,17 +51,14 @@ int listGroup(GroupFile& group)
 }
 
 // Sends the group's numbers in file order, each with the command, as the group manager does.
-int switchGroup(GroupFile& group, const GroupOptions& options)
+int switchGroup(GroupFile& group, const GroupOptions& options, const Settings& settings)
 {
     std::vector<std::int16_t> devices;
     for (int n = group.nextDevice(); n != -1; n = group.nextDevice())
         devices.push_back(static_cast<std::int16_t>(n));
     group.close();
 
-    const SettingsResult settings = readSettings(settingsPath(options.config), "korvan group");
-    if (!settings)
-        return fail(2, settings.error);
-    auto opened = PortSession::open(options.port, settings.settings->port);
+    auto opened = PortSession::open(options.port, settings.port);
     if (auto* error = std::get_if<PortError>(&opened))
         return fail(3, error->message);
     const auto session = std::move(std::get<std::unique_ptr<PortSession>>(opened));
@@ -107,36 +105,47 @@ int runGroup(const GroupOptions& options)
         devices.push_back(*n);
     }
 
-    std::optional<GroupFile> group = GroupFile::openGroup(options.name);
+    // The settings say where the group files are, as they do for the console.
+    const std::filesystem::path configFile = settingsPath(options.config);
+    const SettingsResult settings = readSettings(configFile, "korvan group");
+    if (!settings)
+        return fail(2, settings.error);
+    const GroupDirectory dir = groupDirectory(*settings.settings, configFile);
+    if (dir.error)
+        return fail(2, *dir.error);
+
+    std::optional<GroupFile> group = GroupFile::openGroup(options.name, dir.path);
     if (!group && options.action == "add") {
-        GroupResult created = GroupFile::createGroup(options.name);
+        GroupResult created = GroupFile::createGroup(options.name, dir.path);
         if (!created.group)
             return fail(3, created.error);
         std::fprintf(stderr, "korvan group: created group %s\n", options.name.c_str());
         group = std::move(created.group);
     }
     if (!group)
-        return fail(2, "no group \"" + options.name + "\" (no readable file " + options.name + ".data here)");
+        return fail(2, "no group \"" + options.name + "\" (no readable file " + options.name + ".data " +
+                           (settings.settings->groupDir ? "in " + dir.path.string() : std::string("here")) + ")");
 
     if (options.action == "list")
         return listGroup(*group);
     if (change)
         return changeGroup(*group, options.action == "add", devices);
-    return switchGroup(*group, options);
+    return switchGroup(*group, options, *settings.settings);
 }
 
 }  // namespace
 
 void addGroupCommand(CLI::App& app, Runner& run)
 {
-    auto* sub = app.add_subcommand("group", "List, switch or edit a group of devices (the file NAME.data here)");
+    auto* sub = app.add_subcommand("group", "List, switch or edit a group of devices (the file NAME.data in group_dir, "
+                                            "by default the working directory)");
     auto options = std::make_shared<GroupOptions>();
     sub->add_option("name", options->name, "Group name")->required();
     sub->add_option("action", options->action, "list, on, off, add or remove")
         ->required()
         ->check(CLI::IsMember({"list", "on", "off", "add", "remove"}));
     sub->add_option("numbers", options->numbers, "Device numbers for add and remove");
-    sub->add_option("--config", options->config, "the settings file (for the port it names)");
+    sub->add_option("--config", options->config, "the settings file (for its port and group_dir)");
     addPortOptions(*sub, options->port);
     sub->callback([&run, options] { run = [options] { return runGroup(*options); }; });
 }

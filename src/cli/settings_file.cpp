@@ -17,4 +17,15 @@ SettingsResult readSettings(const std::filesystem::path& path, const char* who)
     return loaded;
 }
 
+GroupDirectory groupDirectory(const Settings& settings, const std::filesystem::path& settingsFile)
+{
+    if (!settings.groupDir)
+        return {".", std::nullopt};
+    std::error_code error;
+    if (!std::filesystem::is_directory(*settings.groupDir, error))
+        return {{}, settingsFile.string() + ": group_dir: \"" + *settings.groupDir + "\" is not a directory" +
+                        (error ? ": " + error.message() : std::string())};
+    return {*settings.groupDir, std::nullopt};
+}
+
 }  // namespace korvan::cli

@@ -11,6 +11,7 @@
 #include "korvan/Screen.h"
 #include "korvan/protocol.h"
 #include "korvan/screenParts.h"
+#include "korvan/startup.h"
 #include "mouse.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -102,7 +103,7 @@ Screen removeLoop(GroupFile& group)
 
 Screen addFlow(const std::string& name)
 {
-    if (std::optional<GroupFile> group = GroupFile::openGroup(name))
+    if (std::optional<GroupFile> group = GroupFile::openGroup(name, runningConfig().groupDir))
         return addLoop(*group);
     if (!isValidGroupName(name)) {
         hidemouse();
@@ -114,7 +115,7 @@ Screen addFlow(const std::string& name)
         hidemouse();
         return M_ == MSG_CLOSED ? Screen::Main : Screen::Group;
     }
-    GroupResult created = GroupFile::createGroup(name);
+    GroupResult created = GroupFile::createGroup(name, runningConfig().groupDir);
     if (!created.group) {
         hidemouse();
         return notSaved(created.error);
@@ -124,7 +125,7 @@ Screen addFlow(const std::string& name)
 
 Screen removeFlow(const std::string& name)
 {
-    std::optional<GroupFile> group = GroupFile::openGroup(name);
+    std::optional<GroupFile> group = GroupFile::openGroup(name, runningConfig().groupDir);
     if (!group) {
         hidemouse();
         return display(Notice::InvalidName);
@@ -134,7 +135,7 @@ Screen removeFlow(const std::string& name)
 
 Screen switchFlow(const std::string& name, Command command)
 {
-    std::optional<GroupFile> group = GroupFile::openGroup(name);
+    std::optional<GroupFile> group = GroupFile::openGroup(name, runningConfig().groupDir);
     hidemouse();
     if (!group)
         return display(Notice::InvalidName);

@@ -136,8 +136,8 @@ bool readOptionalString(const toml::table& table, const char* key, std::optional
     return true;
 }
 
-constexpr std::array knownKeys{"password_hash", "port",        "scale",   "font_dir",
-                               "institution",   "town",        "contact", "slogan"};
+constexpr std::array knownKeys{"password_hash", "port", "scale",   "font_dir", "group_dir",
+                               "institution",   "town", "contact", "slogan"};
 
 // Edits (insertions, deletions, changes, swaps of neighbours) that turn a into b.
 std::size_t editDistance(std::string_view a, std::string_view b)
@@ -195,6 +195,8 @@ SettingsResult settingsFromTable(const toml::table& table, const std::string& pa
     }
     if (!readOptionalString(table, "font_dir", settings.fontDir))
         return {std::nullopt, keyError(path, "font_dir", "a string"), {}};
+    if (!readOptionalString(table, "group_dir", settings.groupDir) || (settings.groupDir && settings.groupDir->empty()))
+        return {std::nullopt, keyError(path, "group_dir", "the path of a directory"), {}};
     for (auto [key, field] : {std::pair{"institution", &settings.institution},
                               std::pair{"town", &settings.town},
                               std::pair{"contact", &settings.contact},
@@ -259,6 +261,7 @@ std::optional<std::string> saveSettings(const std::filesystem::path& path, const
     put("port", settings.port, settings.port == defaults.port);
     put("scale", static_cast<std::int64_t>(settings.scale.value_or(0)), !settings.scale);
     put("font_dir", settings.fontDir.value_or(""), !settings.fontDir);
+    put("group_dir", settings.groupDir.value_or(""), !settings.groupDir);
     put("institution", settings.institution, settings.institution == defaults.institution);
     put("town", settings.town, settings.town == defaults.town);
     put("contact", settings.contact, settings.contact == defaults.contact);

@@ -1,6 +1,6 @@
 // The settings file: a small TOML table in $XDG_CONFIG_HOME/korvan/korvan.toml (or the file
-// given with --config). Keys: password_hash, port, scale, font_dir, institution, town,
-// contact, slogan. Keys this program does not know are kept when it rewrites the file.
+// given with --config). Keys: password_hash, port, scale, font_dir, group_dir, institution,
+// town, contact, slogan. Keys this program does not know are kept when it rewrites the file.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +30,7 @@ struct Settings {
     std::string port = "auto";
     std::optional<int> scale;
     std::optional<std::string> fontDir;
+    std::optional<std::string> groupDir;  // where group files are; none: the working directory
     std::string institution = defaultInstitution;
     std::string town = defaultTown;
     std::string contact = defaultContact;

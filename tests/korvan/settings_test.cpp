@@ -52,7 +52,7 @@ TEST_F(SettingsTest, MissingFileGivesTheDefaults)
 TEST_F(SettingsTest, ReadsEveryKey)
 {
     writeSettings(dir / "k.toml", "password_hash = \"$argon2id$x\"\nport = \"sim\"\nscale = 2\n"
-                               "font_dir = \"/fonts\"\ninstitution = \"I\"\ntown = \"T\"\n"
+                               "font_dir = \"/fonts\"\ngroup_dir = \"/groups\"\ninstitution = \"I\"\ntown = \"T\"\n"
                                "contact = \"C\"\nslogan = \"S\"\n");
     const SettingsResult loaded = loadSettings(dir / "k.toml");
     ASSERT_TRUE(loaded) << loaded.error;
@@ -61,6 +61,7 @@ TEST_F(SettingsTest, ReadsEveryKey)
     EXPECT_EQ(s.port, "sim");
     EXPECT_EQ(s.scale, 2);
     EXPECT_EQ(s.fontDir, "/fonts");
+    EXPECT_EQ(s.groupDir, "/groups");
     EXPECT_EQ(s.institution + s.town + s.contact + s.slogan, "ITCS");
 }
 
@@ -95,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"PortAsNumber", "port = 5\n", "port must be a string"},
                       BadFile{"HashAsTable", "[password_hash]\n", "password_hash must be a string"},
                       BadFile{"SloganAsArray", "slogan = [1]\n", "slogan must be a string"},
+                      BadFile{"GroupDirEmpty", "group_dir = ''\n", "group_dir must be the path of a directory"},
                       BadFile{"NonAsciiText", "port = \"sim\"\ntown = \"Z\xc3\xbcrich\"\n", ":2: only ASCII"},
                       BadFile{"NonAsciiKey", "\xef\xba\xbf = 1\n", ":1: only ASCII"}),
     [](const auto& info) { return std::string(info.param.name); });
