@@ -97,6 +97,8 @@ std::optional<std::string> passwordProblem(std::string_view password)
 
 int runPasswd(const std::string& configFile)
 {
+    // Unbuffered, so that no stdio buffer keeps a copy of the password; only Secret holds it.
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
     const std::filesystem::path path = settingsPath(configFile);
     SettingsResult loaded = readSettings(path, "korvan passwd");
     if (!loaded) {

@@ -1,5 +1,7 @@
 #include "platform/secret.h"
 
+#include <cstddef>
+
 #include <sodium.h>
 
 namespace korvan {
@@ -19,7 +21,10 @@ constexpr std::size_t kStackToWipe = 64 * 1024;
 
 void* allocateSecret(std::size_t bytes)
 {
-    return sodiumReady() ? sodium_malloc(bytes) : nullptr;
+    // sodium_malloc puts the block against the guard page after it: only a size that is a
+    // multiple of the alignment gives an aligned address.
+    constexpr std::size_t align = alignof(std::max_align_t);
+    return sodiumReady() ? sodium_malloc((bytes + align - 1) / align * align) : nullptr;
 }
 
 void freeSecret(void* memory)

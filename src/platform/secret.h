@@ -10,7 +10,8 @@
 
 namespace korvan {
 
-// Pages of their own (locked, out of core dumps, wiped on free); nullptr when out of memory.
+// Pages of their own (locked, out of core dumps, wiped on free), aligned for any type;
+// nullptr when out of memory.
 void* allocateSecret(std::size_t bytes);
 void freeSecret(void* memory);
 // Overwrites with zeros in a way the compiler cannot leave out.
