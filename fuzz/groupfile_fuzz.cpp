@@ -1,6 +1,6 @@
 // The group file reader against arbitrary bytes: it must never fail, and what it reads must
-// survive a rewrite in the canonical layout unchanged.
-// fuzz-sources: src/korvan/GroupFile.cpp src/korvan/FileReplace.cpp
+// survive a rewrite in the canonical layout unchanged; a list without its terminator is damaged.
+// fuzz-sources: src/korvan/GroupFile.cpp src/korvan/FileReplace.cpp src/korvan/printableText.cpp src/platform/readRegularFile.cpp
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -13,9 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::int16_t device : list.devices)
         if (device == -1)
             std::abort();
+    // Damaged exactly when the terminator was not reached, or something follows it.
+    if (!list.complete && !list.damage)
+        std::abort();
     const std::string canonical = korvan::formatGroup(list.devices);
     const korvan::GroupList again = korvan::parseGroup(canonical);
-    if (!again.complete || again.devices != list.devices || korvan::formatGroup(again.devices) != canonical)
+    if (!again.complete || again.damage || again.devices != list.devices ||
+        korvan::formatGroup(again.devices) != canonical)
         std::abort();
     return 0;
 }

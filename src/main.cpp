@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     addGroupCommand(app, run);
     addDecodeCommand(app, run);
     addDoctorCommand(app, run);
+    addServeCommand(app, run);
 
     try {
         app.parse(argc, argv);

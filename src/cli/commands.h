@@ -16,5 +16,6 @@ void addSendCommand(CLI::App& app, Runner& run);     // korvan send
 void addGroupCommand(CLI::App& app, Runner& run);    // korvan group
 void addDecodeCommand(CLI::App& app, Runner& run);   // korvan decode
 void addDoctorCommand(CLI::App& app, Runner& run);   // korvan doctor
+void addServeCommand(CLI::App& app, Runner& run);    // korvan serve
 
 }  // namespace korvan::cli

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/no_password.h"
 #include "cli/port_options.h"
 #include "cli/settings_file.h"
 #include "host/headless/HeadlessHost.h"
@@ -91,6 +92,8 @@ int runConsole(const ConsoleOptions& options)
         return kPortStatus;
     }
     const std::unique_ptr<PortSession> session = std::move(std::get<std::unique_ptr<PortSession>>(opened));
+    if (settings.passwordHash.value_or("").empty())
+        return refuseWithoutPassword(options.config, options.headless ? Host::Headless : Host::Window);
     installSignalSafety(&endAtNextPoll);
 
     if (settings.fontDir)

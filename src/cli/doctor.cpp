@@ -1,6 +1,8 @@
 // korvan doctor: checks, for the user who runs it, what driving a real parallel port needs,
 // and prints the fix for each check that fails. Exit 0 when a real port opens and claims,
 // 1 otherwise. The real-time checks only advise: without them the pulses are wider under load.
+// The checks and their fixes are the steps of the README's "A real parallel port", in its
+// order and with its commands (tests/cli/doctor_test.cpp holds the two together).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,9 +20,15 @@
 
 #include "cli/commands.h"
 #include "port/Ieee1284Port.h"
+#include "port/RealTime.h"
 
 namespace korvan::cli {
 namespace {
+
+constexpr const char* kModulesFile = "/etc/modules-load.d/korvan.conf";
+constexpr const char* kLimitsFile = "/etc/security/limits.d/korvan.conf";
+constexpr const char* kPortGroup = "lp";  // the group of /dev/parport* on Debian, when there is none to ask
+constexpr const char* kLogInAgain = ", then log out and in again";
 
 class Report {
 public:
@@ -53,6 +61,21 @@ std::vector<std::string> parportDevices()
     return devices;
 }
 
+std::string groupOf(const std::string& device)
+{
+    struct stat st {};
+    if (stat(device.c_str(), &st) != 0)
+        return kPortGroup;
+    const group* gr = getgrgid(st.st_gid);
+    return gr ? gr->gr_name : std::to_string(st.st_gid);
+}
+
+// A limits.d line for the port's group, as a command that appends it.
+std::string addLimit(const std::string& portGroup, const std::string& limit)
+{
+    return "`echo '@" + portGroup + " - " + limit + "' | sudo tee -a " + kLimitsFile + "`" + kLogInAgain;
+}
+
 bool ppdevLoaded()
 {
     struct stat st {};
@@ -83,22 +106,21 @@ void checkDevice(Report& report, const std::string& device)
     struct stat st {};
     if (stat(device.c_str(), &st) != 0)
         return;
-    const group* gr = getgrgid(st.st_gid);
-    const std::string groupName = gr ? gr->gr_name : std::to_string(st.st_gid);
+    const std::string groupName = groupOf(device);
     if (access(device.c_str(), R_OK | W_OK) == 0) {
         report.ok(device + " can be read and written by " + userName());
         return;
     }
     if (!inGroup(st.st_gid))
         report.fail(device + " belongs to group " + groupName + ", and " + userName() + " is not in it",
-                    "sudo usermod -aG " + groupName + " " + userName() + ", then log out and in again");
+                    "`sudo usermod -aG " + groupName + " " + userName() + "`" + kLogInAgain);
     else
         report.fail(device + " is not readable and writable by its group " + groupName,
-                    "sudo chmod g+rw " + device + " (or a udev rule: KERNEL==\"parport*\", GROUP=\"" + groupName +
-                        "\", MODE=\"0660\")");
+                    "`sudo chmod g+rw " + device + "` (for good: a udev rule `KERNEL==\"parport*\", GROUP=\"" +
+                        groupName + "\", MODE=\"0660\"`)");
 }
 
-void checkRealTime(Report& report)
+void checkRealTime(Report& report, const std::string& portGroup)
 {
     rlimit rtprio{};
     getrlimit(RLIMIT_RTPRIO, &rtprio);
@@ -106,15 +128,18 @@ void checkRealTime(Report& report)
     sched_param old{};
     pthread_getschedparam(pthread_self(), &policy, &old);
     sched_param fifo{};
-    fifo.sched_priority = 50;
+    fifo.sched_priority = kRealTimePriority;
+    const std::string priority = std::to_string(kRealTimePriority);
     const int error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo);
     if (error == 0) {
         pthread_setschedparam(pthread_self(), policy, &old);
-        report.ok("real-time scheduling (SCHED_FIFO) is allowed");
+        report.ok("real-time scheduling (SCHED_FIFO " + priority + ") is allowed");
     } else {
-        report.advise("real-time scheduling (SCHED_FIFO) is refused: " + std::string(std::strerror(error)) +
-                          " (RLIMIT_RTPRIO " + std::to_string(rtprio.rlim_cur) + ")",
-                      "add \"" + userName() + " - rtprio 50\" to /etc/security/limits.d/korvan.conf and log in again");
+        const std::string limit = rtprio.rlim_cur == RLIM_INFINITY ? "unlimited" : std::to_string(rtprio.rlim_cur);
+        report.advise("real-time scheduling (SCHED_FIFO " + priority + ") is refused: " +
+                          std::string(std::strerror(error)) + " (RLIMIT_RTPRIO is " + limit + ", korvan asks for " +
+                          priority + ")",
+                      addLimit(portGroup, "rtprio " + priority));
     }
 
     std::ifstream runtime("/proc/sys/kernel/sched_rt_runtime_us");
@@ -131,28 +156,28 @@ void checkRealTime(Report& report)
     else
         report.advise("only " + std::to_string(memlock.rlim_cur / 1024) +
                           " KiB of memory can be locked (RLIMIT_MEMLOCK): the sender's memory stays unlocked",
-                      "add \"" + userName() + " - memlock unlimited\" to /etc/security/limits.d/korvan.conf and "
-                      "log in again");
+                      addLimit(portGroup, "memlock unlimited"));
 }
 
 int doctor()
 {
     Report report;
-    const auto devices = parportDevices();
-    if (devices.empty())
-        report.fail("no /dev/parport* device",
-                    "load the port driver (sudo modprobe parport_pc); if there is still none, this machine has no "
-                    "parallel port: fit a PCI or PCIe parallel port card (USB printer adaptors cannot drive the "
-                    "data lines)");
-    else
-        for (const auto& device : devices)
-            report.ok(device + " is present");
-
     if (ppdevLoaded())
         report.ok("the ppdev module is loaded");
     else
         report.fail("the ppdev module is not loaded",
-                    "sudo modprobe ppdev; to load it at every boot: echo ppdev | sudo tee /etc/modules-load.d/korvan.conf");
+                    "`sudo modprobe ppdev`; to load it at every boot: `echo ppdev | sudo tee " + std::string(kModulesFile) +
+                        "`");
+
+    const auto devices = parportDevices();
+    if (devices.empty())
+        report.fail("no /dev/parport* device",
+                    "with ppdev loaded, load the port driver: `sudo modprobe parport_pc`; if there is still none, this "
+                    "machine has no parallel port: fit a PCI or PCIe parallel port card (USB printer adaptors cannot "
+                    "drive the data lines)");
+    else
+        for (const auto& device : devices)
+            report.ok(device + " is present");
 
     for (const auto& device : devices)
         checkDevice(report, device);
@@ -161,13 +186,16 @@ int doctor()
     const bool ready = std::holds_alternative<std::unique_ptr<Ieee1284Port>>(port);
     if (ready)
         report.ok("libieee1284 opened and claimed " + std::get<std::unique_ptr<Ieee1284Port>>(port)->name());
-    else
-        report.fail("libieee1284 cannot open and claim a port: " + std::get<PortError>(port).message,
-                    "fix the failures above; another program (a printer spooler, lp) may hold the port: sudo "
-                    "rmmod lp");
+    else {
+        const PortError& error = std::get<PortError>(port);
+        report.fail("libieee1284 cannot open and claim a port: " + error.message +
+                        (error.detail.empty() ? "" : "; " + error.detail),
+                    "fix the failures above; another program (a printer spooler, lp) may hold the port: `sudo "
+                    "rmmod lp`");
+    }
     port = PortError{};  // releases the port (its lines at 0) before the real-time checks
 
-    checkRealTime(report);
+    checkRealTime(report, devices.empty() ? kPortGroup : groupOf(devices.front()));
     std::printf(ready ? "\na real port is ready: korvan --port auto will use it\n"
                       : "\nno real port is ready: korvan --port auto will fall back to the receiver model (sim)\n");
     return ready ? 0 : 1;

@@ -1,6 +1,6 @@
-// korvan group NAME list|on|off|add N…|remove N…: the group manager's work from the command
-// line, on the same group files (in the settings' group_dir, by default the working
-// directory) and under the same lock.
+// korvan group NAME list|on|off|add N…|remove N…|repair: the group manager's work from the
+// command line, on the same group files (in the settings' group_dir, by default the working
+// directory) and under the same lock, and the repair of a damaged group file.
 #include <charconv>
 #include <variant>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "cli/settings_file.h"
 #include "korvan/GroupFile.h"
 #include "korvan/Settings.h"
+#include "korvan/printableText.h"
 #include "korvan/protocol.h"
 
 namespace korvan::cli {
@@ -86,11 +87,28 @@ int changeGroup(GroupFile& group, bool add, const std::vector<std::int16_t>& dev
     return 0;
 }
 
+// A damaged file keeps its bytes as NAME.data.damaged and is rewritten with what could be read.
+int repairGroup(GroupFile& group)
+{
+    const GroupFile::Repair repair = group.repair();
+    if (repair.error)
+        return fail(3, *repair.error);
+    if (!repair.repaired) {
+        std::fprintf(stderr, "korvan group: %s is not damaged; nothing changed\n", group.filename().c_str());
+        return 0;
+    }
+    int devices = 0;
+    for (int n = group.nextDevice(); n != -1; n = group.nextDevice())
+        ++devices;
+    std::fprintf(stderr, "korvan group: %s repaired: it holds the %d device number%s read before the damage; its old bytes are in %s\n",
+                 group.filename().c_str(), devices, devices == 1 ? "" : "s", repair.kept.c_str());
+    return 0;
+}
+
 int runGroup(const GroupOptions& options)
 {
-    if (!isValidGroupName(options.name))
-        return fail(2, "\"" + options.name +
-                           "\" is not a group name (1 to 9 characters, no '/', no '..', not starting with '.')");
+    if (const std::optional<std::string> problem = groupNameProblem(options.name))
+        return fail(2, "\"" + printableText(options.name) + "\" is not a group name: " + *problem);
     const bool change = options.action == "add" || options.action == "remove";
     if (change && options.numbers.empty())
         return fail(2, options.action + " needs one or more device numbers");
@@ -114,18 +132,27 @@ int runGroup(const GroupOptions& options)
     if (dir.error)
         return fail(2, *dir.error);
 
-    std::optional<GroupFile> group = GroupFile::openGroup(options.name, dir.path);
-    if (!group && options.action == "add") {
-        GroupResult created = GroupFile::createGroup(options.name, dir.path);
-        if (!created.group)
-            return fail(3, created.error);
+    GroupResult opened = GroupFile::openGroup(options.name, dir.path);
+    if (!opened.group && opened.missing && options.action == "add") {
+        opened = GroupFile::createGroup(options.name, dir.path);
+        if (!opened.group)
+            return fail(3, opened.error);
         std::fprintf(stderr, "korvan group: created group %s\n", options.name.c_str());
-        group = std::move(created.group);
     }
-    if (!group)
-        return fail(2, "no group \"" + options.name + "\" (no readable file " + options.name + ".data " +
+    if (!opened.group && opened.missing)
+        return fail(2, "no group \"" + options.name + "\" (no file " + options.name + ".data " +
                            (settings.settings->groupDir ? "in " + dir.path.string() : std::string("here")) + ")");
+    if (!opened.group)
+        return fail(2, opened.error);
+    std::optional<GroupFile>& group = opened.group;
 
+    if (options.action == "repair")
+        return repairGroup(*group);
+    if (group->damage()) {
+        if (change)
+            return fail(3, *group->damage());
+        std::fprintf(stderr, "korvan group: only the numbers before the damage are used: %s\n", group->damage()->c_str());
+    }
     if (options.action == "list")
         return listGroup(*group);
     if (change)
@@ -141,9 +168,9 @@ void addGroupCommand(CLI::App& app, Runner& run)
                                             "by default the working directory)");
     auto options = std::make_shared<GroupOptions>();
     sub->add_option("name", options->name, "Group name")->required();
-    sub->add_option("action", options->action, "list, on, off, add or remove")
+    sub->add_option("action", options->action, "list, on, off, add, remove or repair")
         ->required()
-        ->check(CLI::IsMember({"list", "on", "off", "add", "remove"}));
+        ->check(CLI::IsMember({"list", "on", "off", "add", "remove", "repair"}));
     sub->add_option("numbers", options->numbers, "Device numbers for add and remove");
     sub->add_option("--config", options->config, "the settings file (for its port and group_dir)");
     addPortOptions(*sub, options->port);

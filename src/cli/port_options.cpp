@@ -58,6 +58,8 @@ std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const Po
     OpenedPort backend = std::move(std::get<OpenedPort>(opened));
     if (!backend.warning.empty())
         std::fprintf(stderr, "korvan: %s\n", backend.warning.c_str());
+    if (options.verbose && !backend.detail.empty())
+        std::fprintf(stderr, "korvan: %s\n", backend.detail.c_str());
 
     std::vector<std::unique_ptr<TraceSink>> traces;
     auto add = [&traces](auto created) -> std::optional<PortError> {

@@ -25,11 +25,16 @@ bool writeAll(int fd, std::string_view bytes)
 
 }  // namespace
 
+std::string temporaryPrefix(const std::filesystem::path& path)
+{
+    return "." + path.filename().string() + ".korvan-tmp-";
+}
+
 std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view bytes,
                                        mode_t mode)
 {
     const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-    std::string temp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string temp = (dir / (temporaryPrefix(path) + "XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return path.string() + ": cannot create a temporary file: " + std::strerror(errno);
@@ -54,6 +59,23 @@ std::optional<std::string> replaceFile(const std::filesystem::path& path, std::s
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> createNewFile(const std::filesystem::path& path, std::string_view bytes, mode_t mode)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return path.string() + " exists already (move it away first)";
+        return path.string() + ": cannot create: " + std::strerror(errno);
+    }
+    if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0 || ::close(fd) != 0) {
+        const std::string message = path.string() + ": cannot write: " + std::strerror(errno);
+        ::close(fd);
+        ::unlink(path.c_str());
+        return message;
     }
     return std::nullopt;
 }

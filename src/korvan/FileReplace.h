@@ -11,9 +11,20 @@
 
 namespace korvan {
 
+// The temporary file of `path` is ".NAME.korvan-tmp-" plus six random letters and digits,
+// beside it: a name that says whose it is, so that a sweep of files left by a crashed writer
+// never takes an operator's ".NAME.backup".
+std::string temporaryPrefix(const std::filesystem::path& path);
+inline constexpr std::size_t temporarySuffixLength = 6;
+
 // Returns a message naming the file and the failing step; the old file is then unchanged
 // and no temporary file is left behind.
 std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view bytes,
                                        mode_t mode);
+
+// Creates `path`, which must not exist yet (nor be a link), with these bytes, flushed to
+// disk. Returns a message when it exists already or cannot be written; a part written is
+// removed again.
+std::optional<std::string> createNewFile(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
 
 }  // namespace korvan

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "korvan/FileReplace.h"
+#include "korvan/printableText.h"
+#include "platform/readRegularFile.h"
 
 namespace korvan {
 namespace {
@@ -21,39 +23,12 @@ std::filesystem::path groupPath(std::string_view name, const std::filesystem::pa
     return dir / (std::string(name) + ".data");
 }
 
-struct FileBytes {
-    std::optional<std::string> bytes;
-    std::string error;
-};
+// A group of every possible device number is under 300 KB; far larger is not a group file.
+constexpr std::size_t maxGroupFileSize = 16 * kMiB;
 
-FileBytes readFile(const std::filesystem::path& path)
+FileRead readGroupFile(const std::filesystem::path& path)
 {
-    // Without O_NONBLOCK a FIFO in the group file's place would hang the screen.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return {std::nullopt, path.string() + ": cannot read: " + std::strerror(errno)};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return {std::nullopt, path.string() + ": not a regular file"};
-    }
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            return {std::nullopt, path.string() + ": cannot read: " + std::strerror(error)};
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return {std::move(bytes), {}};
+    return readRegularFile(path, maxGroupFileSize);
 }
 
 // A new group file gets the mode a plain fopen would give it; a rewritten one keeps its own.
@@ -73,15 +48,26 @@ mode_t groupFileMode(const std::filesystem::path& path)
     return 0666 & ~mask;
 }
 
-// Holds the writers' lock of one group for its lifetime.
+// Holds the writers' lock of one group for its lifetime. The lock file is korvan's own: a
+// symbolic link or anything but a regular file in its place is refused, never followed.
 class GroupLock {
 public:
     explicit GroupLock(const std::filesystem::path& group)
     {
         const std::filesystem::path lockPath = group.parent_path() / ("." + group.filename().string() + ".lock");
-        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+        const auto notOurs = [&lockPath](const char* what) {
+            return lockPath.string() + ": is " + what + ", not korvan's lock file (remove it to use the group)";
+        };
         if (fd_ < 0) {
-            error_ = lockPath.string() + ": cannot lock the group: " + std::strerror(errno);
+            error_ = errno == ELOOP    ? notOurs("a symbolic link")
+                     : errno == EISDIR ? notOurs("a directory")
+                                       : lockPath.string() + ": cannot lock the group: " + std::strerror(errno);
+            return;
+        }
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            error_ = notOurs("a special file");
             return;
         }
         while (::flock(fd_, LOCK_EX) != 0) {
@@ -106,19 +92,41 @@ private:
     std::optional<std::string> error_;
 };
 
-// Temporary files of a group are written only under its lock, so any found while holding
-// the lock were left by a writer that died before its rename.
+bool isTemporarySuffix(std::string_view suffix)
+{
+    return suffix.size() == temporarySuffixLength && std::all_of(suffix.begin(), suffix.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
+}
+
+// Temporary files of a group are written only under its lock, so those found while holding
+// the lock were left by a writer that died before its rename. Only regular files of exactly
+// that name are taken.
 void removeStaleTemporaries(const std::filesystem::path& group)
 {
-    const std::string prefix = "." + group.filename().string() + ".";
-    constexpr std::size_t suffixLength = 6;  // mkstemp's XXXXXX
+    const std::string prefix = temporaryPrefix(group);
     const std::filesystem::path dir = group.parent_path().empty() ? "." : group.parent_path();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() == prefix.size() + suffixLength && name.rfind(prefix, 0) == 0)
+        if (name.rfind(prefix, 0) == 0 && isTemporarySuffix(std::string_view(name).substr(prefix.size())) &&
+            entry.is_regular_file(error) && !entry.is_symlink(error))
             std::filesystem::remove(entry.path(), error);
     }
+}
+
+// What the operator reads about a damaged group file, and what to do.
+std::string damageMessage(const std::filesystem::path& path, const std::string& damage)
+{
+    std::string name = path.filename().string();
+    name.resize(name.size() - std::string_view(".data").size());
+    return path.string() + " is " + damage + "; it is read up to there but never rewritten (`korvan group " + shellWord(name) +
+           " repair` rewrites it and keeps the old bytes as " + path.filename().string() + ".damaged)";
+}
+
+std::string notAGroupName(std::string_view name)
+{
+    return "\"" + printableText(name) + "\" is not a group name: " + groupNameProblem(name).value_or("");
 }
 
 // Reads the list under the writers' lock, lets `change` edit it, and replaces the file
@@ -130,10 +138,13 @@ std::optional<std::string> rewrite(const std::filesystem::path& path, Change cha
     if (lock.error())
         return lock.error();
     removeStaleTemporaries(path);
-    const FileBytes current = readFile(path);
+    const FileRead current = readGroupFile(path);
     if (!current.bytes)
         return current.error;
-    std::vector<std::int16_t> devices = parseGroup(*current.bytes).devices;
+    GroupList list = parseGroup(*current.bytes);
+    if (list.damage)
+        return damageMessage(path, *list.damage);
+    std::vector<std::int16_t> devices = std::move(list.devices);
     change(devices);
     const std::string bytes = formatGroup(devices);
     if (bytes == *current.bytes)
@@ -153,25 +164,56 @@ bool isDigit(char c)
 
 }  // namespace
 
+std::optional<std::string> groupNameProblem(std::string_view name)
+{
+    // Characters, not bytes: a UTF-8 sequence counts once (and is refused below anyway).
+    const auto characters = std::count_if(name.begin(), name.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    if (name.empty())
+        return "it is empty";
+    if (characters > static_cast<std::ptrdiff_t>(maxGroupNameLength))
+        return "it has " + std::to_string(characters) + " characters, at most " + std::to_string(maxGroupNameLength) +
+               " are allowed";
+    if (!std::all_of(name.begin(), name.end(), [](char c) { return c >= ' ' && c <= '~'; }))
+        return "only printable ASCII characters are allowed, no control characters";
+    if (name.front() == '-' || name.front() == '.' || name.front() == ' ')
+        return "it must not start with '-', '.' or a space";
+    if (name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos)
+        return "it must not hold '/' or '..'";
+    return std::nullopt;
+}
+
 bool isValidGroupName(std::string_view name)
 {
-    return !name.empty() && name.size() <= maxGroupNameLength && name.front() != '.' &&
-           name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
+    return !groupNameProblem(name);
 }
 
 GroupList parseGroup(std::string_view bytes)
 {
     GroupList list;
+    const auto damaged = [&](std::size_t at, const std::string& what) {
+        list.damage = "damaged at byte " + std::to_string(at + 1) + ": " + what;
+        return list;
+    };
+    // The bytes from `at` to the next blank, as a message shows them.
+    const auto word = [&](std::size_t at) {
+        std::size_t end = at;
+        while (end < bytes.size() && !isBlank(bytes[end]) && end - at < 16)
+            ++end;
+        return "\"" + printableText(bytes.substr(at, end - at)) + "\"";
+    };
     std::size_t at = 0;
     for (;;) {
         while (at < bytes.size() && isBlank(bytes[at]))
             ++at;
+        if (at >= bytes.size())
+            return damaged(at, at == 0 || list.devices.empty() ? "it holds no group, not even the terminator \" -1\""
+                                                               : "it ends before its terminator \" -1\"");
+        const std::size_t start = at;
         bool negative = false;
-        if (at < bytes.size() && (bytes[at] == '-' || bytes[at] == '+'))
+        if (bytes[at] == '-' || bytes[at] == '+')
             negative = bytes[at++] == '-';
         if (at >= bytes.size() || !isDigit(bytes[at]))
-            return list;
+            return damaged(start, word(start) + " is not a device number");
         long value = 0;
         while (at < bytes.size() && isDigit(bytes[at])) {
             value = std::min(value * 10 + (bytes[at] - '0'), 100000L);
@@ -180,13 +222,17 @@ GroupList parseGroup(std::string_view bytes)
         if (negative)
             value = -value;
         if (value < INT16_MIN || value > INT16_MAX)
-            return list;
-        if (value == terminator) {
-            list.complete = true;
-            return list;
-        }
+            return damaged(start, word(start) + " is not a device number from -32768 to 32767");
+        if (value == terminator)
+            break;
         list.devices.push_back(static_cast<std::int16_t>(value));
     }
+    list.complete = true;
+    while (at < bytes.size() && isBlank(bytes[at]))
+        ++at;
+    if (at < bytes.size())
+        return damaged(at, word(at) + " follows the terminator \" -1\"");
+    return list;
 }
 
 std::string formatGroup(const std::vector<std::int16_t>& devices)
@@ -197,26 +243,28 @@ std::string formatGroup(const std::vector<std::int16_t>& devices)
     return bytes + " -1";
 }
 
-GroupFile::GroupFile(std::filesystem::path path, std::vector<std::int16_t> devices)
-    : path_(std::move(path)), devices_(std::move(devices))
+GroupFile::GroupFile(std::filesystem::path path, GroupList list)
+    : path_(std::move(path)), devices_(std::move(list.devices))
 {
+    if (list.damage)
+        damage_ = damageMessage(path_, *list.damage);
 }
 
-std::optional<GroupFile> GroupFile::openGroup(std::string_view name, const std::filesystem::path& dir)
+GroupResult GroupFile::openGroup(std::string_view name, const std::filesystem::path& dir)
 {
     if (!isValidGroupName(name))
-        return std::nullopt;
+        return {std::nullopt, notAGroupName(name)};
     std::filesystem::path path = groupPath(name, dir);
-    const FileBytes file = readFile(path);
+    const FileRead file = readGroupFile(path);
     if (!file.bytes)
-        return std::nullopt;
-    return GroupFile(std::move(path), parseGroup(*file.bytes).devices);
+        return {std::nullopt, file.error, file.missing};
+    return {GroupFile(std::move(path), parseGroup(*file.bytes)), {}};
 }
 
 GroupResult GroupFile::createGroup(std::string_view name, const std::filesystem::path& dir)
 {
     if (!isValidGroupName(name))
-        return {std::nullopt, "\"" + std::string(name) + "\" is not a group name"};
+        return {std::nullopt, notAGroupName(name)};
     std::filesystem::path path = groupPath(name, dir);
     const GroupLock lock(path);
     if (lock.error())
@@ -226,17 +274,17 @@ GroupResult GroupFile::createGroup(std::string_view name, const std::filesystem:
         if (auto error = replaceFile(path, formatGroup({}), groupFileMode(path)))
             return {std::nullopt, *error};
     }
-    const FileBytes file = readFile(path);
+    const FileRead file = readGroupFile(path);
     if (!file.bytes)
         return {std::nullopt, file.error};
-    return {GroupFile(std::move(path), parseGroup(*file.bytes).devices), {}};
+    return {GroupFile(std::move(path), parseGroup(*file.bytes)), {}};
 }
 
 bool GroupFile::findDevice(std::int16_t n) const
 {
     if (n == terminator)
         return true;
-    const FileBytes file = readFile(path_);
+    const FileRead file = readGroupFile(path_);
     if (!file.bytes)
         return false;
     const std::vector<std::int16_t> devices = parseGroup(*file.bytes).devices;
@@ -254,6 +302,35 @@ std::optional<std::string> GroupFile::appendDevice(std::int16_t n)
 std::optional<std::string> GroupFile::removeDevice(std::int16_t n)
 {
     return rewrite(path_, [n](std::vector<std::int16_t>& devices) { std::erase(devices, n); });
+}
+
+GroupFile::Repair GroupFile::repair()
+{
+    const auto failed = [](std::string error) {
+        Repair result;
+        result.error = std::move(error);
+        return result;
+    };
+    const GroupLock lock(path_);
+    if (lock.error())
+        return failed(*lock.error());
+    removeStaleTemporaries(path_);
+    const FileRead current = readGroupFile(path_);
+    if (!current.bytes)
+        return failed(current.error);
+    GroupList list = parseGroup(*current.bytes);
+    if (!list.damage)
+        return {};
+    const std::filesystem::path kept = path_.string() + ".damaged";
+    const mode_t mode = groupFileMode(path_);
+    if (auto error = createNewFile(kept, *current.bytes, mode))
+        return failed(*error + "; " + path_.string() + " is not repaired");
+    if (auto error = replaceFile(path_, formatGroup(list.devices), mode))
+        return failed(*error + " (its old bytes are kept in " + kept.string() + ")");
+    devices_ = std::move(list.devices);
+    next_ = 0;
+    damage_.reset();
+    return {std::nullopt, true, kept};
 }
 
 int GroupFile::nextDevice()

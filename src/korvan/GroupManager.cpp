@@ -72,6 +72,8 @@ template <typename Change>
 Screen editLoop(GroupFile& group, const char* more, Change change)
 {
     hidemouse();
+    if (group.damage())
+        return notSaved(*group.damage());
     for (;;) {
         const std::int16_t z = promptNumber();
         if (const std::optional<std::string> error = change(group, z)) {
@@ -101,13 +103,28 @@ Screen removeLoop(GroupFile& group)
                     [](GroupFile& g, std::int16_t z) { return g.removeDevice(z); });
 }
 
+// A name that is no group name, or a group file that is there but cannot be read (not a
+// regular file, far too large), is worth a line on stderr; the screen shows what it shows
+// for a missing group.
+void reportUnreadable(const GroupResult& opened)
+{
+    if (!opened.missing)
+        std::fprintf(stderr, "korvan: %s\n", opened.error.c_str());
+}
+
 Screen addFlow(const std::string& name)
 {
-    if (std::optional<GroupFile> group = GroupFile::openGroup(name, runningConfig().groupDir))
-        return addLoop(*group);
+    GroupResult opened = GroupFile::openGroup(name, runningConfig().groupDir);
+    if (opened.group)
+        return addLoop(*opened.group);
     if (!isValidGroupName(name)) {
+        reportUnreadable(opened);
         hidemouse();
         return display(Notice::InvalidName);
+    }
+    if (!opened.missing) {
+        hidemouse();
+        return notSaved(opened.error);
     }
     MsgType(210, 80, 180, MSG_YESNO);
     const int M_ = MsgBox("KORVAN", "Invalide Group Name", "Do You Want To Create");
@@ -125,20 +142,27 @@ Screen addFlow(const std::string& name)
 
 Screen removeFlow(const std::string& name)
 {
-    std::optional<GroupFile> group = GroupFile::openGroup(name, runningConfig().groupDir);
-    if (!group) {
+    GroupResult opened = GroupFile::openGroup(name, runningConfig().groupDir);
+    if (!opened.group) {
+        reportUnreadable(opened);
         hidemouse();
         return display(Notice::InvalidName);
     }
-    return removeLoop(*group);
+    return removeLoop(*opened.group);
 }
 
 Screen switchFlow(const std::string& name, Command command)
 {
-    std::optional<GroupFile> group = GroupFile::openGroup(name, runningConfig().groupDir);
+    GroupResult opened = GroupFile::openGroup(name, runningConfig().groupDir);
     hidemouse();
-    if (!group)
+    if (!opened.group) {
+        reportUnreadable(opened);
         return display(Notice::InvalidName);
+    }
+    std::optional<GroupFile>& group = opened.group;
+    if (group->damage())
+        std::fprintf(stderr, "korvan: group %s: only the numbers before the damage are switched: %s\n", name.c_str(),
+                     group->damage()->c_str());
     clearWorkArea(5);
     whiteText(250, 120, "Please Waite !");
     delay(kNoticeMs);

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -16,11 +15,14 @@
 #include <toml++/toml.h>
 
 #include "korvan/FileReplace.h"
+#include "platform/readRegularFile.h"
 
 namespace korvan {
 namespace {
 
 constexpr int maxScale = 16;
+// A settings file is a few hundred bytes; anything far larger is not one.
+constexpr std::size_t maxSettingsSize = 64 * kKiB;
 
 struct TableResult {
     std::optional<toml::table> table;
@@ -93,19 +95,17 @@ std::optional<std::string> guardProblem(const std::filesystem::path& path, const
 // A missing file is an empty table.
 TableResult readTable(const std::filesystem::path& path)
 {
+    const FileRead read = readRegularFile(path, maxSettingsSize);
+    if (read.missing)
+        return {toml::table{}, {}};
+    if (!read.bytes)
+        return {std::nullopt, read.error};
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT)
-            return {toml::table{}, {}};
+    if (::stat(path.c_str(), &st) != 0)
         return {std::nullopt, path.string() + ": cannot read: " + std::strerror(errno)};
-    }
     if (auto problem = guardProblem(path, st))
         return {std::nullopt, *problem};
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (!(in && text << in.rdbuf()))
-        return {std::nullopt, path.string() + ": cannot read: " + std::strerror(errno)};
-    return parseTable(text.str(), path.string());
+    return parseTable(*read.bytes, path.string());
 }
 
 std::string keyError(const std::string& source, const char* key, const char* wanted)
@@ -136,8 +136,9 @@ bool readOptionalString(const toml::table& table, const char* key, std::optional
     return true;
 }
 
-constexpr std::array knownKeys{"password_hash", "port", "scale",   "font_dir", "group_dir",
-                               "institution",   "town", "contact", "slogan"};
+// The console's keys, and the tables that `korvan serve` reads from the same file.
+constexpr std::array knownKeys{"password_hash", "port",   "scale",  "font_dir", "group_dir", "institution",
+                               "town",          "contact", "slogan", "mqtt",     "devices"};
 
 // Edits (insertions, deletions, changes, swaps of neighbours) that turn a into b.
 std::size_t editDistance(std::string_view a, std::string_view b)

@@ -1,15 +1,17 @@
 #include "platform/HersheyFont.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <string>
+
+#include "platform/readRegularFile.h"
 
 namespace korvan {
 
 namespace {
 
 constexpr unsigned char kFirstCode = 32;
+constexpr std::size_t kLargestFont = kMiB;
 
 std::optional<int> number(const std::string& text) {
     int value = 0;
@@ -47,12 +49,16 @@ std::optional<HersheyFont::Glyph> parseGlyph(const std::string& pairs) {
 
 }  // namespace
 
-std::optional<HersheyFont> HersheyFont::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    std::istringstream lines(whole.str());
+LoadedFont HersheyFont::load(const std::filesystem::path& file) {
+    const FileRead read = readRegularFile(file, kLargestFont);
+    if (!read.bytes) return {std::nullopt, read.missing ? std::string() : read.error};
+    std::optional<HersheyFont> font = parse(*read.bytes);
+    if (!font) return {std::nullopt, file.string() + ": not a Hershey font"};
+    return {std::move(font), {}};
+}
+
+std::optional<HersheyFont> HersheyFont::parse(std::string_view text) {
+    std::istringstream lines{std::string(text)};
 
     HersheyFont font;
     std::string line;

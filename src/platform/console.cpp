@@ -3,8 +3,9 @@
 // A line is typed at the cursor: each printable character is echoed in its 8 x 16 cell,
 // the cell cleared to colour 0 and the 8 x 8 glyph drawn in white, each row doubled, as a
 // VGA text screen shows it. Backspace takes back the last character and its echo; Enter
-// hands the line over and moves the cursor to the start of the next row; extended keys and
-// other control keys are ignored. The line then waits, like a C stdin buffer, for the
+// hands the line over and moves the cursor to the start of the next row, but after a line of
+// nothing but blanks it leaves the cursor where that line began; extended keys and other
+// control keys are ignored. The line then waits, like a C stdin buffer, for the
 // readings that take it apart.
 #include "platform/console.h"
 
@@ -50,6 +51,7 @@ void echo(int x, int y, unsigned char c) {
 }
 
 void readLine() {
+    const Cursor start = cursor;
     Line line;
     for (;;) {
         const int key = getch();
@@ -68,8 +70,14 @@ void readLine() {
             cursor.x += kCellWidth;
         }
     }
-    cursor.x = 0;
-    cursor.y += kCellHeight;
+    // A line of blanks is skipped by the reading that waits for it, and the next line is
+    // typed where it was: the echo stays beside its prompt.
+    if (std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; })) {
+        cursor = start;
+    } else {
+        cursor.x = 0;
+        cursor.y += kCellHeight;
+    }
     pending = line + '\n';
     readPos = 0;
 }

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -54,11 +55,16 @@ const HersheyFont* strokedFont(int number) {
     auto found = fonts.find(number);
     if (found == fonts.end()) {
         std::shared_ptr<const HersheyFont> font;
-        for (const auto& dir : searchPath)
-            if (auto loaded = HersheyFont::load(dir / kFontFiles[static_cast<std::size_t>(number)])) {
-                font = std::make_shared<const HersheyFont>(std::move(*loaded));
+        for (const auto& dir : searchPath) {
+            LoadedFont loaded = HersheyFont::load(dir / kFontFiles[static_cast<std::size_t>(number)]);
+            if (loaded.font) {
+                font = std::make_shared<const HersheyFont>(std::move(*loaded.font));
                 break;
             }
+            // A file in the font's place that cannot be used is worth a word; the search goes on.
+            if (!loaded.problem.empty())
+                std::fprintf(stderr, "korvan: font %s; using the next font directory\n", loaded.problem.c_str());
+        }
         found = fonts.emplace(number, std::move(font)).first;
     }
     return found->second.get();

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <ieee1284.h>
 
 namespace korvan {
@@ -106,16 +107,28 @@ Ieee1284Port::Opened Ieee1284Port::openFirst()
     if (auto* error = std::get_if<PortError>(&found))
         return *error;
     PortList ports = std::move(std::get<PortList>(found));
-    std::string tried;
+    std::string failed;
+    std::string guesses;
+    std::string guessFailures;
     for (int i = 0; i < ports->portc; ++i) {
         parport* port = ports->portv[i];
         auto error = openAndClaim(port);
         if (!error)
             return std::unique_ptr<Ieee1284Port>(new Ieee1284Port(std::move(ports), port));
-        tried += (tried.empty() ? "" : "; ") + *error;
+        const bool guess = std::string_view(port->name).starts_with("0x");
+        std::string& list = guess ? guessFailures : failed;
+        list += (list.empty() ? "" : "; ") + *error;
+        if (guess)
+            guesses += (guesses.empty() ? "" : " ") + std::string(port->name);
     }
-    return PortError{"no parallel port could be opened and claimed" +
-                     (tried.empty() ? std::string(" (libieee1284 found none)") : " (" + tried + ")")};
+    PortError error{failed.empty() ? "no parallel port found"
+                                   : "no parallel port could be opened and claimed (" + failed + ")"};
+    if (!guesses.empty())
+        error.detail = guesses + ", which libieee1284 tried too, are its guesses at the usual port addresses, "
+                                 "not ports found (" + guessFailures + ")";
+    else if (failed.empty())
+        error.detail = "libieee1284 lists no port at all";
+    return error;
 }
 
 std::optional<PortError> Ieee1284Port::write(std::uint8_t value)

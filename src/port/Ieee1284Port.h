@@ -28,7 +28,9 @@ public:
 
     // The port of that libieee1284 name ("parport0", "0x378").
     static Opened open(const std::string& name);
-    // The first port that opens and claims.
+    // The first port that opens and claims. Otherwise the error names the ports found that
+    // would not open, or says that none was found; its detail lists the guessed addresses
+    // that were tried as well.
     static Opened openFirst();
 
     ~Ieee1284Port() override;

@@ -36,6 +36,7 @@ namespace korvan {
 
 struct PortError {
     std::string message;
+    std::string detail = {};  // what lies behind the message, for --verbose and doctor, or empty
 };
 
 class ParallelPort {

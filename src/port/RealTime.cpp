@@ -11,8 +11,6 @@ namespace korvan {
 
 namespace {
 
-constexpr int kPriority = 50;
-
 std::mutex reportLock;
 std::string report;
 std::string memoryReport;
@@ -45,10 +43,10 @@ RealTimeSection::RealTimeSection()
     pthread_getschedparam(pthread_self(), &oldPolicy_, &old);
     oldPriority_ = old.sched_priority;
     sched_param fifo{};
-    fifo.sched_priority = kPriority;
+    fifo.sched_priority = kRealTimePriority;
     const int error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo);
     raised_ = error == 0;
-    const std::string scheduling = raised_ ? "real-time scheduling SCHED_FIFO " + std::to_string(kPriority)
+    const std::string scheduling = raised_ ? "real-time scheduling SCHED_FIFO " + std::to_string(kRealTimePriority)
                                            : std::string("normal scheduling (SCHED_FIFO refused: ") +
                                                  std::strerror(error) + ")";
     std::lock_guard lock(reportLock);

@@ -13,6 +13,9 @@
 
 namespace korvan {
 
+// The SCHED_FIFO priority the sender asks for; RLIMIT_RTPRIO must allow at least this.
+inline constexpr int kRealTimePriority = 50;
+
 class RealTimeSection {
 public:
     RealTimeSection();

@@ -28,8 +28,11 @@ std::variant<OpenedPort, PortError> openPort(const std::string& spec)
         auto real = Ieee1284Port::openFirst();
         if (auto* port = std::get_if<std::unique_ptr<Ieee1284Port>>(&real))
             return OpenedPort{std::move(*port), {}};
+        const PortError& error = std::get<PortError>(real);
         return OpenedPort{std::make_unique<SimPort>(),
-                          std::get<PortError>(real).message + "; using the receiver model (sim) instead"};
+                          error.message + "; using the receiver model (sim) instead, which switches no equipment "
+                                          "(`korvan doctor` says what a real port needs)",
+                          error.detail};
     }
     if (isPortSpec(spec)) {
         auto real = Ieee1284Port::open(spec.substr(kIeee1284Prefix.size()));

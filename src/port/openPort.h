@@ -13,6 +13,7 @@ namespace korvan {
 struct OpenedPort {
     std::unique_ptr<ParallelPort> port;
     std::string warning;  // for the operator on stderr (auto fell back to sim), or empty
+    std::string detail = {};  // what lies behind the warning, for --verbose, or empty
 };
 
 // Whether spec names a backend at all (the rest is up to openPort).

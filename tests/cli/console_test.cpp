@@ -95,6 +95,25 @@ TEST_F(ConsoleCommandTest, HeadlessRunsTheProgramFromTheScript)
     EXPECT_TRUE(std::filesystem::exists(dir / "f.png"));
 }
 
+// Without a real port the console falls back to the receiver model and says plainly that
+// nothing is switched; libieee1284's guessed addresses are named only with --verbose, as
+// guesses.
+TEST_F(ConsoleCommandTest, AutoWithoutAPortSaysNoPortWasFound)
+{
+    if (std::filesystem::exists("/dev/parport0"))
+        GTEST_SKIP() << "this machine has a parallel port";
+    const std::string args = "--config korvan.toml --port auto --headless --script idle.script";
+    EXPECT_EQ(korvan(args), 124) << err();
+    EXPECT_NE(err().find("no parallel port found; using the receiver model (sim) instead, which switches no equipment"),
+              std::string::npos)
+        << err();
+    EXPECT_EQ(err().find("0x378"), std::string::npos) << err();
+
+    EXPECT_EQ(korvan(args + " --verbose"), 124) << err();
+    EXPECT_NE(err().find("0x378"), std::string::npos) << err();
+    EXPECT_NE(err().find("guesses at the usual port addresses, not ports found"), std::string::npos) << err();
+}
+
 TEST_F(ConsoleCommandTest, TheSameScriptGivesTheSameFilesByteForByte)
 {
     // Log in, let the main screen scroll a while, take pictures, and let the script run out.

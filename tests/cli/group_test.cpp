@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -120,7 +121,10 @@ TEST_P(GroupRefusalTest, ExitsWithStatusTwoAndTouchesNothing)
     EXPECT_EQ(group(GetParam().args), 2) << err();
     EXPECT_FALSE(err().empty());
     EXPECT_EQ(groupBytes("g"), " 5 -1");
-    EXPECT_FALSE(std::filesystem::exists(dir / "sub"));
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"g.data", "out", "err"})) << "nothing created";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,10 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Refusal{"MissingGroupList", "nothing list"}, Refusal{"MissingGroupRemove", "nothing remove 5"},
                       Refusal{"MissingGroupOn", "nothing on"}, Refusal{"SlashInName", "sub/g add 5"},
                       Refusal{"DotDot", "'..' list"}, Refusal{"HiddenName", ".g add 5"},
+                      Refusal{"LeadingDash", "-- -g add 5"}, Refusal{"LeadingSpace", "' g' add 5"},
+                      Refusal{"NotAscii", "gé add 5"},
                       Refusal{"TenCharacters", "abcdefghij add 5"}, Refusal{"NumberTooBig", "g add 32768"},
                       Refusal{"NumberTooSmall", "g add 7 -32769"}, Refusal{"NotANumber", "g add 7 x"},
                       Refusal{"PlusSign", "g remove +5"}, Refusal{"AddWithoutNumbers", "g add"},
-                      Refusal{"ListWithNumbers", "g list 5"}, Refusal{"UnknownAction", "g frob"}),
+                      Refusal{"ListWithNumbers", "g list 5"}, Refusal{"RepairWithNumbers", "g repair 5"},
+                      Refusal{"UnknownAction", "g frob"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GroupCommandTest, FailedWriteIsStatusThreeAndKeepsTheOldFile)
@@ -167,7 +174,7 @@ TEST_F(GroupCommandTest, GroupDirOfTheSettingsHoldsTheGroupFiles)
     ASSERT_EQ(group("g list"), 0) << err();
     EXPECT_EQ(out(), "3\n");
     EXPECT_EQ(group("h list"), 2);
-    EXPECT_NE(err().find("no readable file h.data in " + (dir / "groups").string()), std::string::npos) << err();
+    EXPECT_NE(err().find("no file h.data in " + (dir / "groups").string()), std::string::npos) << err();
 
     writeSettings(dir / "korvan" / "korvan.toml", "group_dir = '" + (dir / "gone").string() + "'\n");
     EXPECT_EQ(group("g add 4"), 2);
@@ -175,6 +182,37 @@ TEST_F(GroupCommandTest, GroupDirOfTheSettingsHoldsTheGroupFiles)
         << err();
     EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
     EXPECT_EQ(readBytes(dir / "groups" / "g.data"), " 3 -1");
+}
+
+// A file korvan cannot read whole is listed and switched up to its damage, never changed by
+// add or remove (status 3, saying where), and repaired on request.
+TEST_F(GroupCommandTest, DamagedGroupIsReadButChangedOnlyByRepair)
+{
+    const std::string sensor = "12.5 13.1 14.0\n";
+    writeBytes(dir / "sensor.data", sensor);
+    ASSERT_EQ(group("sensor list"), 0) << err();
+    EXPECT_EQ(out(), "12\n");
+    EXPECT_NE(err().find("sensor.data is damaged at byte 3"), std::string::npos) << err();
+    for (const char* change : {"sensor add 3", "sensor remove 12", "sensor add 12"}) {
+        EXPECT_EQ(group(change), 3) << change;
+        EXPECT_NE(err().find("sensor.data is damaged at byte 3: \".5\" is not a device number"), std::string::npos) << err();
+        EXPECT_NE(err().find("korvan group sensor repair"), std::string::npos) << err();
+        EXPECT_EQ(groupBytes("sensor"), sensor) << change;
+    }
+    ASSERT_EQ(group("sensor repair"), 0) << err();
+    EXPECT_NE(err().find("sensor.data.damaged"), std::string::npos) << err();
+    EXPECT_EQ(readBytes(dir / "sensor.data.damaged"), sensor);
+    EXPECT_EQ(groupBytes("sensor"), " 12 -1");
+    ASSERT_EQ(group("sensor add 3"), 0) << err();
+    EXPECT_EQ(groupBytes("sensor"), " 12 3 -1");
+    ASSERT_EQ(group("sensor repair"), 0) << err();
+    EXPECT_NE(err().find("not damaged; nothing changed"), std::string::npos) << err();
+
+    writeBytes(dir / "sensor.data", "x");
+    EXPECT_EQ(group("sensor repair"), 3) << err();
+    EXPECT_NE(err().find("sensor.data.damaged exists already"), std::string::npos) << err();
+    EXPECT_EQ(groupBytes("sensor"), "x");
+    EXPECT_EQ(readBytes(dir / "sensor.data.damaged"), sensor);
 }
 
 TEST_F(GroupCommandTest, UncreatableGroupIsStatusThree)

@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NoticeCase{"MissingOn", "nothing", "225 125", ""},
                     NoticeCase{"MissingOff", "nothing", "375 125", ""},
                     NoticeCase{"SlashPlus", "../real", "220 170", ""}, NoticeCase{"SlashOn", "sub/real", "225 125", ""},
-                    NoticeCase{"HiddenPlus", ".real", "220 170", ""}),
+                    NoticeCase{"HiddenPlus", ".real", "220 170", ""}, NoticeCase{"DashPlus", "-real", "220 170", ""},
+                    NoticeCase{"DashOn", "-real", "225 125", ""}),
     [](const auto& info) { return std::string{info.param.name}; });
 
 TEST_F(GroupManagerTest, FailedWriteIsNoticedAndKeepsTheOldFile)

@@ -1,6 +1,7 @@
 #include "platform/HersheyFont.h"
 
 #include <fstream>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ std::string fontUpToH() {
 }
 
 TEST_F(HersheyFontTest, ReadsGlyphsStrokesAndWrappedLines) {
-    const auto font = HersheyFont::load(write(fontUpToH()));
+    const auto font = HersheyFont::load(write(fontUpToH())).font;
     ASSERT_TRUE(font);
     ASSERT_TRUE(font->glyph(' '));
     EXPECT_EQ(font->glyph(' ')->advance(), 16);
@@ -48,7 +49,7 @@ TEST_F(HersheyFontTest, ReadsGlyphsStrokesAndWrappedLines) {
 }
 
 TEST_F(HersheyFontTest, CapitalHeightIsMeasuredOnH) {
-    const auto font = HersheyFont::load("/usr/share/hershey-fonts/rowmant.jhf");
+    const auto font = HersheyFont::load("/usr/share/hershey-fonts/rowmant.jhf").font;
     ASSERT_TRUE(font);
     EXPECT_EQ(font->capTop(), -12);
     EXPECT_EQ(font->baseline(), 9);
@@ -66,8 +67,42 @@ TEST_F(HersheyFontTest, RefusesWhatIsNotAFont) {
         {"cut short", fontUpToH() + " 3199  9JZRR\n"},
         {"bad count", fontUpToH() + " 3199  xJZ\n"},
     };
-    for (const auto& c : cases) EXPECT_FALSE(HersheyFont::load(write(c.text))) << c.name;
-    EXPECT_FALSE(HersheyFont::load("/nonexistent/rowmant.jhf"));
+    for (const auto& c : cases) {
+        const LoadedFont loaded = HersheyFont::load(write(c.text));
+        EXPECT_FALSE(loaded.font) << c.name;
+        EXPECT_NE(loaded.problem.find("korvan_test.jhf: not a Hershey font"), std::string::npos) << c.name;
+    }
+    const LoadedFont missing = HersheyFont::load("/nonexistent/rowmant.jhf");
+    EXPECT_FALSE(missing.font);
+    EXPECT_EQ(missing.problem, "") << "a missing font is no problem, only absent";
+}
+
+// What stands in a font's place but cannot be read as one is refused at once, by its kind
+// or its size, without reading it.
+TEST_F(HersheyFontTest, RefusesFilesThatAreNoFontsWithoutReadingThem) {
+    const std::filesystem::path dir = ::testing::TempDir();
+    const auto fifo = dir / "korvan_fifo.jhf";
+    const auto huge = dir / "korvan_huge.jhf";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(huge, std::ios::binary) << fontUpToH();
+    std::filesystem::resize_file(huge, 100'000'000);  // sparse: no disk used
+    const struct {
+        std::filesystem::path file;
+        const char* problem;
+    } cases[] = {
+        {fifo, "is a FIFO, not a regular file"},
+        {"/dev/zero", "is a character device, not a regular file"},
+        {dir, "is a directory, not a regular file"},
+        {huge, "is larger than 1 MiB"},
+    };
+    for (const auto& c : cases) {
+        const LoadedFont loaded = HersheyFont::load(c.file);
+        EXPECT_FALSE(loaded.font) << c.file;
+        EXPECT_NE(loaded.problem.find(c.file.string() + ": " + c.problem), std::string::npos) << loaded.problem;
+    }
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(huge);
 }
 
 }  // namespace

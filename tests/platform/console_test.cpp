@@ -85,6 +85,19 @@ TEST_F(ConsoleTest, EnterMovesTheCursorToTheNextRow) {
     EXPECT_TRUE(showsEcho(0, 32, '2'));
 }
 
+// A reading that skips empty and blank lines takes the next line at the same place: the
+// number appears beside its prompt however many such lines came before.
+TEST_F(ConsoleTest, EmptyAndBlankLinesLeaveTheCursorWhereItWas) {
+    gotoxy(47, 8);
+    type("\r\r   \r\r4");
+    pushKey(KEY_BACKSPACE);
+    type("5\r");
+    EXPECT_EQ(scanInt(), 5);
+    EXPECT_TRUE(showsEcho(368, 112, '5'));
+    for (int y = 128; y < 480; y += 16)
+        EXPECT_TRUE(showsEcho(0, y, ' ') && showsEcho(368, y, ' ')) << "an echo on the row at " << y;
+}
+
 TEST_F(ConsoleTest, BackspaceOnAnEmptyLineDoesNothing) {
     gotoxy(2, 1);
     pushKey(KEY_BACKSPACE);

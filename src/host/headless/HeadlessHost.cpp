@@ -1,18 +1,13 @@
 #include "host/headless/HeadlessHost.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <string>
-#include <unistd.h>
 
 #include "host/headless/Png.h"
 #include "host/headless/ScriptRunner.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
+#include "platform/readRegularFile.h"
 #include "platform/secret.h"
 #include "platform/speaker.h"
 
@@ -21,6 +16,8 @@ namespace korvan {
 namespace {
 
 constexpr int kPictureFailedStatus = 2;
+// A day of scripted work is a few MB; beyond this it is not a script.
+constexpr std::size_t kLargestScript = 16 * kMiB;
 
 // Installs the virtual clock for one run and puts the previous clock back afterwards.
 class VirtualTime {
@@ -45,33 +42,13 @@ private:
 
 LoadedScript loadScript(const std::filesystem::path& path)
 {
-    std::error_code ec;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || std::filesystem::is_directory(path, ec)) {
-        if (fd >= 0)
-            ::close(fd);
-        return {{}, "cannot read the script " + path.string()};
-    }
-    // The script may type a password: its text goes into storage that is wiped when freed.
-    std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> text;
-    constexpr std::size_t kChunk = 64 * 1024;
-    for (;;) {
-        const std::size_t used = text.size();
-        text.resize(used + kChunk);
-        const ssize_t n = ::read(fd, text.data() + used, kChunk);
-        text.resize(used + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return {{}, "cannot read the script " + path.string() + ": " + std::strerror(errno)};
-        }
-        if (n == 0)
-            break;
-    }
-    ::close(fd);
-    ParsedScript parsed = parseScript(std::string_view(text.data(), text.size()));
-    wipeStackBelow();  // what parsing left on the stack
+    FileRead read = readRegularFile(path, kLargestScript);
+    if (!read.bytes)
+        return {{}, "cannot read the script " + read.error};
+    ParsedScript parsed = parseScript(*read.bytes);
+    // The script may type a password: its text, and what parsing left on the stack, go.
+    wipe(read.bytes->data(), read.bytes->size());
+    wipeStackBelow();
     if (parsed.error)
         return {{}, path.string() + ": " + parsed.error->message()};
     return {std::move(parsed.steps), std::nullopt};

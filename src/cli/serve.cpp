@@ -1,0 +1,150 @@
+// korvan serve: a station. No window: commands come from the MQTT broker of the settings'
+// [mqtt] table and go out on the port like the console's, one sequence at a time, until
+// SIGTERM, SIGINT or SIGHUP. Then the command in hand ends (a signal in the middle of a
+// sequence ends it by the port's safety rules), the station says offline, and the status
+// is 0. Under systemd (Type=notify) it reports ready once the port is open and the broker
+// is being dialled, and the state of its connection as the unit's status.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+#include <systemd/sd-daemon.h>
+
+#include "cli/commands.h"
+#include "cli/port_options.h"
+#include "korvan/AuditLog.h"
+#include "korvan/Settings.h"
+#include "korvan/protocol.h"
+#include "korvan/signals.h"
+#include "station/MqttClient.h"
+#include "station/ProtocolSwitcher.h"
+#include "station/Station.h"
+#include "station/StationSettings.h"
+
+namespace korvan::cli {
+namespace {
+
+constexpr int kBadUsageStatus = 2;
+constexpr int kPortStatus = 3;
+
+struct ServeOptions {
+    std::string config;
+    PortOptions port;
+};
+
+int stopPipe[2] = {-1, -1};
+
+// SIGINT, SIGTERM or SIGHUP outside a sequence: the main thread ends the station.
+void requestStop(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &byte, 1);
+}
+
+void say(const std::string& line) { std::fprintf(stderr, "korvan serve: %s\n", line.c_str()); }
+
+void waitForStop()
+{
+    char byte = 0;
+    while (::read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+int serve(const ServeOptions& options)
+{
+    const std::filesystem::path path =
+        options.config.empty() ? defaultSettingsPath() : std::filesystem::path(options.config);
+    const SettingsResult settings = loadSettings(path);
+    if (!settings) {
+        say(settings.error);
+        return kBadUsageStatus;
+    }
+    auto loaded = station::loadStationSettings(path, station::hostStationName());
+    if (auto* error = std::get_if<station::SettingsError>(&loaded)) {
+        say(error->message);
+        return kBadUsageStatus;
+    }
+    station::StationSettings stationSettings = std::move(std::get<station::StationSettings>(loaded));
+    if (auto error = portUsageError(options.port, settings.settings->port)) {
+        say(*error);
+        return kBadUsageStatus;
+    }
+
+    auto opened = PortSession::open(options.port, settings.settings->port);
+    if (auto* error = std::get_if<PortError>(&opened)) {
+        say(error->message);
+        return kPortStatus;
+    }
+    const auto session = std::move(std::get<std::unique_ptr<PortSession>>(opened));
+    const std::string spec = options.port.port.empty() ? settings.settings->port : options.port.port;
+    if (spec == "auto" && session->port().name() == "sim") {
+        say("no parallel port opened, so a station here would switch nothing: give --port sim to serve the "
+            "receiver model, or see korvan doctor");
+        return kPortStatus;
+    }
+    if (auto failure = resetPort()) {
+        say("cannot set the data lines to 0: " + failure->message);
+        return kPortStatus;
+    }
+
+    if (::pipe2(stopPipe, O_CLOEXEC) != 0) {
+        say(std::string("cannot make a pipe: ") + std::strerror(errno));
+        return kPortStatus;
+    }
+    installSignalSafety(requestStop);
+
+    station::Station* station = nullptr;
+    station::MqttClient::Handlers handlers{
+        [&station] { station->connected(); },
+        [&station](const station::Message& message) { station->received(message); },
+        say,
+        [](const std::string& status) { sd_notifyf(0, "STATUS=%s", status.c_str()); },
+    };
+    const std::string prefix = "korvan/" + stationSettings.station + "/";
+    auto created = station::MqttClient::create(stationSettings, prefix + "availability", prefix + "#",
+                                               std::move(handlers));
+    if (auto* error = std::get_if<std::string>(&created)) {
+        say(*error);
+        return kBadUsageStatus;
+    }
+    const auto client = std::move(std::get<std::unique_ptr<station::MqttClient>>(created));
+    station::ProtocolSwitcher switcher(stationSettings.groupDir);
+    const std::filesystem::path announced = std::filesystem::path(AuditLog::defaultPath()).parent_path() /
+                                            ("station-" + stationSettings.station + ".discovery");
+    station::Station running(stationSettings, *client, switcher, announced, say);
+    station = &running;
+
+    say("station " + stationSettings.station + " on " + session->port().name() + ", broker " +
+        stationSettings.host + ":" + std::to_string(stationSettings.port));
+    std::thread sender([&running] { running.runSender(); });
+    std::thread network([&client] { client->run(); });
+    sd_notify(0, "READY=1");
+
+    waitForStop();
+    sd_notify(0, "STOPPING=1");
+    say("stopping");
+    running.stop();
+    sender.join();
+    running.leave();
+    client->finish();
+    network.join();
+    return 0;
+}
+
+}  // namespace
+
+void addServeCommand(CLI::App& app, Runner& run)
+{
+    auto options = std::make_shared<ServeOptions>();
+    auto* sub = app.add_subcommand("serve", "a station: take commands over MQTT (the settings' [mqtt] table), "
+                                            "publish states and results");
+    sub->add_option("--config", options->config, "the settings file");
+    addPortOptions(*sub, options->port);
+    sub->callback([&run, options] { run = [options] { return serve(*options); }; });
+}
+
+}  // namespace korvan::cli

@@ -1,0 +1,28 @@
+// Reading a whole file that korvan takes as input (settings, fonts, scripts, group files):
+// only a regular file, and only up to a size fit for what it is. A FIFO or a device in its
+// place is refused at once instead of blocking or filling memory, and every refusal is one
+// line that names the file and says what is wrong with it.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace korvan {
+
+inline constexpr std::size_t kKiB = 1024;
+inline constexpr std::size_t kMiB = 1024 * kKiB;
+
+struct FileRead {
+    std::optional<std::string> bytes;
+    std::string error;  // "PATH: is a FIFO, not a regular file", ...
+    bool missing = false;  // the file does not exist (error says so too)
+};
+
+FileRead readRegularFile(const std::filesystem::path& path, std::size_t limit);
+
+// "64 KiB", "16 MiB": a limit as messages give it.
+std::string sizeText(std::size_t bytes);
+
+}  // namespace korvan

@@ -1,0 +1,241 @@
+#include "station/MqttClient.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mqtt_protocol.h>
+#include <mosquitto.h>
+
+namespace korvan::station {
+namespace {
+
+constexpr std::chrono::seconds kMaxDelay{60};
+constexpr std::chrono::seconds kFinishTime{3};
+constexpr int kLoopTimeoutMs = 100;
+constexpr const char* kOffline = "offline";
+
+std::once_flag libraryOnce;
+
+}  // namespace
+
+std::variant<std::unique_ptr<MqttClient>, std::string> MqttClient::create(StationSettings& settings,
+                                                                           const std::string& willTopic,
+                                                                           const std::string& subscription,
+                                                                           Handlers handlers)
+{
+    std::call_once(libraryOnce, [] { mosquitto_lib_init(); });
+    const std::string id = "korvan-" + settings.station;
+    mosquitto* mosq = mosquitto_new(id.c_str(), true, nullptr);
+    if (!mosq)
+        return std::string("cannot make an MQTT client: ") + std::strerror(errno);
+    std::unique_ptr<MqttClient> client(new MqttClient(mosq, settings, subscription, std::move(handlers)));
+
+    auto check = [](int rc, const char* what) -> std::string {
+        return rc == MOSQ_ERR_SUCCESS ? std::string() : std::string(what) + ": " + mosquitto_strerror(rc);
+    };
+    std::string error = check(mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5), "MQTT 5");
+    if (error.empty())
+        error = check(mosquitto_threaded_set(mosq, true), "threads");
+    if (error.empty())
+        error = check(mosquitto_will_set_v5(mosq, willTopic.c_str(), static_cast<int>(std::strlen(kOffline)),
+                                            kOffline, 1, true, nullptr),
+                      "the last will");
+    if (error.empty() && !settings.username.empty())
+        error = check(mosquitto_username_pw_set(mosq, settings.username.c_str(),
+                                                settings.password.empty() ? nullptr : settings.password.c_str()),
+                      "the user name and password");
+    explicit_bzero(settings.password.data(), settings.password.size());
+    settings.password.clear();
+    if (error.empty() && settings.tls()) {
+        error = check(mosquitto_tls_set(mosq, settings.caFile.c_str(), nullptr,
+                                        settings.certFile.empty() ? nullptr : settings.certFile.c_str(),
+                                        settings.keyFile.empty() ? nullptr : settings.keyFile.c_str(), nullptr),
+                      "TLS (ca_file, cert_file, key_file)");
+        if (error.empty())
+            error = check(mosquitto_tls_opts_set(mosq, 1, nullptr, nullptr), "TLS");
+    }
+    if (!error.empty())
+        return error;
+    return client;
+}
+
+MqttClient::MqttClient(mosquitto* mosq, const StationSettings& settings, std::string subscription, Handlers handlers)
+    : mosq_(mosq),
+      host_(settings.host),
+      port_(settings.port),
+      keepalive_(settings.keepalive),
+      subscription_(std::move(subscription)),
+      handlers_(std::move(handlers))
+{
+    mosquitto_user_data_set(mosq_, this);
+    mosquitto_connect_v5_callback_set(mosq_, onConnect);
+    mosquitto_message_v5_callback_set(mosq_, onMessage);
+    mosquitto_publish_callback_set(mosq_, onPublish);
+    mosquitto_log_callback_set(mosq_, onLog);
+}
+
+MqttClient::~MqttClient() { mosquitto_destroy(mosq_); }
+
+void MqttClient::publish(const std::string& topic, const std::string& payload, bool retain)
+{
+    const int rc = mosquitto_publish_v5(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                                        payload.data(), 1, retain, nullptr);
+    if (rc == MOSQ_ERR_SUCCESS)
+        ++inFlight_;
+}
+
+void MqttClient::run()
+{
+    const std::string broker = host_ + ":" + std::to_string(port_);
+    for (bool first = true;; first = false) {
+        {
+            std::lock_guard lock(mutex_);
+            if (finishing_)
+                return;
+            accepted_ = false;
+            refusal_ = 0;
+            lastError_.clear();
+        }
+        handlers_.status("connecting to " + broker);
+        const int rc = first ? mosquitto_connect_bind_v5(mosq_, host_.c_str(), port_, keepalive_, nullptr, nullptr)
+                             : mosquitto_reconnect(mosq_);
+        const int ended = rc == MOSQ_ERR_SUCCESS ? pumpUntilDown() : rc;
+
+        std::string line;
+        {
+            std::lock_guard lock(mutex_);
+            if (finishing_)
+                return;
+            if (accepted_)
+                delay_ = std::chrono::seconds(1);
+            if (refusal_ != 0)
+                line = "the broker " + broker + " refused the connection: " + mosquitto_reason_string(refusal_);
+            else if (accepted_)
+                line = "lost the connection to the broker " + broker + ": " + failureText(ended);
+            else
+                line = "cannot connect to the broker " + broker + ": " + failureText(ended);
+        }
+        line += "; next try in " + std::to_string(delay_.count()) + " s";
+        handlers_.say(line);
+        handlers_.status(line);
+        waitBeforeRetry();
+    }
+}
+
+int MqttClient::pumpUntilDown()
+{
+    std::chrono::steady_clock::time_point deadline{};
+    for (;;) {
+        const int rc = mosquitto_loop(mosq_, kLoopTimeoutMs, 1);
+        if (rc != MOSQ_ERR_SUCCESS)
+            return rc;
+        bool leave = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (finishing_) {
+                const auto now = std::chrono::steady_clock::now();
+                if (deadline == std::chrono::steady_clock::time_point{})
+                    deadline = now + kFinishTime;
+                leave = !accepted_ || inFlight_.load() <= 0 || now >= deadline;
+            }
+        }
+        if (leave) {
+            // A clean DISCONNECT: the broker then drops the will, the station said offline itself.
+            mosquitto_disconnect(mosq_);
+            for (int i = 0; i < 10 && mosquitto_loop(mosq_, kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS; ++i) {
+            }
+            return MOSQ_ERR_SUCCESS;
+        }
+    }
+}
+
+void MqttClient::waitBeforeRetry()
+{
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, delay_, [this] { return finishing_; });
+    delay_ = std::min(delay_ * 2, kMaxDelay);
+}
+
+void MqttClient::finish()
+{
+    {
+        std::lock_guard lock(mutex_);
+        finishing_ = true;
+    }
+    wake_.notify_all();
+}
+
+// With mutex_ held.
+std::string MqttClient::failureText(int rc) const
+{
+    std::string text;
+    if (rc == MOSQ_ERR_ERRNO)
+        text = std::strerror(errno);
+    else if (rc == MOSQ_ERR_TLS)
+        text = "TLS failed";
+    else
+        text = mosquitto_strerror(rc);
+    if (!lastError_.empty())
+        text += " (" + lastError_ + ")";
+    return text;
+}
+
+void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mosquitto_property*)
+{
+    auto* client = static_cast<MqttClient*>(self);
+    {
+        std::lock_guard lock(client->mutex_);
+        if (rc != 0) {
+            client->refusal_ = rc;
+            return;
+        }
+        client->accepted_ = true;
+    }
+    mosquitto_subscribe_v5(mosq, nullptr, client->subscription_.c_str(), 1, MQTT_SUB_OPT_NO_LOCAL | MQTT_SUB_OPT_RETAIN_AS_PUBLISHED, nullptr);
+    const std::string broker = client->host_ + ":" + std::to_string(client->port_);
+    client->handlers_.say("connected to the broker " + broker);
+    client->handlers_.status("connected to " + broker);
+    client->handlers_.connected();
+}
+
+void MqttClient::onMessage(mosquitto*, void* self, const mosquitto_message* message, const mosquitto_property* props)
+{
+    auto* client = static_cast<MqttClient*>(self);
+    // The publisher's name, from its user property "client" (MQTT 5), the first one given.
+    std::string sender;
+    char* name = nullptr;
+    char* value = nullptr;
+    for (const mosquitto_property* p =
+             mosquitto_property_read_string_pair(props, MQTT_PROP_USER_PROPERTY, &name, &value, false);
+         p; p = mosquitto_property_read_string_pair(p, MQTT_PROP_USER_PROPERTY, &name, &value, true)) {
+        if (sender.empty() && name && value && std::strcmp(name, "client") == 0)
+            sender = value;
+        std::free(name);
+        std::free(value);
+        name = value = nullptr;
+    }
+    const std::string_view payload = message->payload ? std::string_view(static_cast<const char*>(message->payload),
+                                                                          static_cast<std::size_t>(message->payloadlen))
+                                                      : std::string_view();
+    client->handlers_.message({message->topic, payload, message->retain, sender});
+}
+
+void MqttClient::onPublish(mosquitto*, void* self, int)
+{
+    auto* client = static_cast<MqttClient*>(self);
+    int count = client->inFlight_.load();
+    while (count > 0 && !client->inFlight_.compare_exchange_weak(count, count - 1)) {
+    }
+}
+
+void MqttClient::onLog(mosquitto*, void* self, int level, const char* text)
+{
+    if (!(level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING)) || !text)
+        return;
+    auto* client = static_cast<MqttClient*>(self);
+    std::lock_guard lock(client->mutex_);
+    client->lastError_ = text;
+}
+
+}  // namespace korvan::station

@@ -1,0 +1,174 @@
+#include "station/Station.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "korvan/AuditRecord.h"
+#include "korvan/GroupFile.h"
+#include "station/Discovery.h"
+
+namespace korvan::station {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kMaxRecent = 1000;
+
+const char* word(Command command) { return command == Command::On ? "on" : "off"; }
+
+std::string nowText()
+{
+    using namespace std::chrono;
+    return auditTime(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+std::string seconds(std::chrono::steady_clock::duration d)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(d).count());
+    return text;
+}
+
+}  // namespace
+
+Station::Station(StationSettings settings, Publisher& out, Switcher& switcher, std::filesystem::path announcedFile,
+                 Say say, std::function<Clock::time_point()> now)
+    : settings_(std::move(settings)),
+      prefix_("korvan/" + settings_.station + "/"),
+      out_(out),
+      switcher_(switcher),
+      announcedFile_(std::move(announcedFile)),
+      say_(std::move(say)),
+      now_(std::move(now)),
+      queue_(settings_.queue)
+{
+}
+
+void Station::connected()
+{
+    std::vector<std::string> skipped;
+    const std::vector<Announcement> wanted =
+        discoveryConfigs(settings_.station, settings_.devices, announcedGroups(settings_.groupDir, skipped));
+    for (const std::string& why : skipped)
+        say_("not announced: " + why);
+    for (const Announcement& config : discoveryUpdate(readAnnounced(announcedFile_), wanted))
+        out_.publish(config.topic, config.payload, true);
+    if (auto error = writeAnnounced(announcedFile_, wanted))
+        say_("cannot remember the announced entities, so removed ones may stay in Home Assistant: " + *error);
+
+    std::lock_guard lock(stateMutex_);
+    out_.publish(availabilityTopic(), "online", true);
+    for (const auto& [device, on] : states_)
+        out_.publish(prefix_ + "device/" + std::to_string(device) + "/state", on ? "ON" : "OFF", true);
+}
+
+bool Station::isDuplicate(const Request& request, Clock::time_point now)
+{
+    while (!recent_.empty() && (now - recent_.front().at > kDuplicateWindow || recent_.size() > kMaxRecent))
+        recent_.pop_front();
+    const std::string key = request.topic + '\n' + word(request.command) + '\n' + request.client;
+    bool seen = false;
+    for (const Recent& r : recent_)
+        seen = seen || r.key == key;
+    recent_.push_back({key, now});
+    return seen;
+}
+
+void Station::received(const Message& message)
+{
+    const Parsed parsed = parseRequest(message, prefix_, settings_.allowAll);
+    const std::string origin = "mqtt " + clientName(message.client);
+    if (const auto* rejected = std::get_if<Rejection>(&parsed)) {
+        say_(rejected->topic + " from " + origin + ": " + rejected->reason);
+        publishResult(rejected->topic, rejected->device, rejected->command, rejected->group, origin,
+                      rejected->reason, false);
+        return;
+    }
+    const auto* request = std::get_if<Request>(&parsed);
+    if (!request)
+        return;
+
+    auto refuse = [&](const std::string& why) {
+        const std::string reason = "rejected: " + why;
+        say_(request->topic + " from " + origin + ": " + reason);
+        publishResult(request->topic, request->target == Target::Device ? std::optional<int>(request->device)
+                                                                        : std::nullopt,
+                      request->command, request->group, request->origin(), reason, false);
+    };
+    if (request->target == Target::Group && !GroupFile::openGroup(request->group, settings_.groupDir).group)
+        return refuse("no group " + request->group + " (no readable file " +
+                      (settings_.groupDir / (request->group + ".data")).string() + ")");
+    const Clock::time_point now = now_();
+    const bool duplicate = isDuplicate(*request, now);
+    if (!queue_.push({*request, now, duplicate}))
+        return refuse("the queue is full (" + std::to_string(queue_.capacity()) + " commands wait for the port)");
+    if (duplicate)
+        say_(request->topic + " " + word(request->command) + " from " + origin + " again within " +
+             std::to_string(kDuplicateWindow.count()) + " s: a duplicate, carried out again (harmless)");
+}
+
+bool Station::sendNext()
+{
+    std::optional<Queued> item = queue_.pop();
+    if (!item)
+        return false;
+    const Clock::duration waited = now_() - item->arrived;
+    if (waited > settings_.maxAge) {
+        report(*item, std::nullopt,
+               "expired: waited " + seconds(waited) + " for the port (max_age " + seconds(settings_.maxAge) + ")");
+        return true;
+    }
+    for (const Outcome& outcome : switcher_.carryOut(item->request))
+        report(*item, outcome.device, outcome.outcome);
+    return true;
+}
+
+void Station::runSender()
+{
+    while (sendNext()) {
+    }
+}
+
+void Station::stop()
+{
+    for (const Queued& item : queue_.close())
+        report(item, std::nullopt, "not sent: the station stopped before its turn");
+}
+
+void Station::leave() { out_.publish(availabilityTopic(), "offline", true); }
+
+void Station::report(const Queued& item, std::optional<int> device, const std::string& outcome)
+{
+    const Request& r = item.request;
+    if (!device && r.target == Target::Device)
+        device = r.device;
+    const std::string what = device ? "device " + std::to_string(*device) : r.topic;
+    say_(what + " " + word(r.command) + " from " + r.origin() + ": " + outcome);
+    std::lock_guard lock(stateMutex_);
+    publishResult(r.topic, device, r.command, r.group, r.origin(), outcome, item.duplicate);
+    if (device && switched(outcome)) {
+        states_[*device] = r.command == Command::On;
+        out_.publish(prefix_ + "device/" + std::to_string(*device) + "/state", r.command == Command::On ? "ON" : "OFF",
+                     true);
+    }
+}
+
+void Station::publishResult(const std::string& topic, std::optional<int> device, std::optional<Command> command,
+                            const std::string& group, const std::string& origin, const std::string& outcome,
+                            bool duplicate)
+{
+    json result = {{"topic", topic},
+                   {"device", device ? json(*device) : json(nullptr)},
+                   {"command", command ? json(word(*command)) : json(nullptr)},
+                   {"origin", origin},
+                   {"outcome", outcome},
+                   {"time", nowText()}};
+    if (!group.empty())
+        result["group"] = group;
+    if (duplicate)
+        result["duplicate"] = true;
+    out_.publish(prefix_ + "result", result.dump(-1, ' ', false, json::error_handler_t::replace), false);
+}
+
+}  // namespace korvan::station

@@ -1,0 +1,88 @@
+// A station: the commands that arrive from the broker, checked and queued in arrival order,
+// carried out one after another by the switcher, and what the broker hears back:
+//
+//   korvan/STATION/availability     online / offline (retained; offline is also the last will)
+//   korvan/STATION/device/N/state   ON / OFF after a command reached device N (retained)
+//   korvan/STATION/result           one JSON object per command and outcome (not retained)
+//
+// and Home Assistant's discovery (Discovery.h). The broker's thread calls connected() and
+// received(); one sender thread calls runSender() (or sendNext()); stop() ends it.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "station/CommandQueue.h"
+#include "station/Publisher.h"
+#include "station/Request.h"
+#include "station/StationSettings.h"
+#include "station/Switcher.h"
+
+namespace korvan::station {
+
+// An identical command (same topic, same ON or OFF, same client) within this time of the
+// last is reported as a duplicate: a redelivery, or a repeat. It is carried out all the same
+// (ON and OFF set a state, so a second one does no harm).
+inline constexpr std::chrono::seconds kDuplicateWindow{10};
+
+class Station {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Say = std::function<void(const std::string&)>;  // one line for the station's log
+
+    Station(StationSettings settings, Publisher& out, Switcher& switcher, std::filesystem::path announcedFile,
+            Say say, std::function<Clock::time_point()> now = Clock::now);
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    std::string availabilityTopic() const { return prefix_ + "availability"; }
+    // The one subscription: everything under korvan/STATION/ (what is not a command is left alone).
+    std::string subscription() const { return prefix_ + "#"; }
+
+    // After every connection: discovery, online, and the states known so far.
+    void connected();
+    // A message from the broker: queued, or answered at once when it is refused.
+    void received(const Message& message);
+
+    // Carries out the next command, waiting for one; false once stopped.
+    bool sendNext();
+    void runSender();
+    // Ends the sender after the command in hand; what still waits is reported as not sent.
+    void stop();
+    // Once the sender has ended: the station is offline.
+    void leave();
+
+private:
+    void publishResult(const std::string& topic, std::optional<int> device, std::optional<Command> command,
+                       const std::string& group, const std::string& origin, const std::string& outcome,
+                       bool duplicate);
+    void report(const Queued& item, std::optional<int> device, const std::string& outcome);
+    bool isDuplicate(const Request& request, Clock::time_point now);
+
+    const StationSettings settings_;
+    const std::string prefix_;
+    Publisher& out_;
+    Switcher& switcher_;
+    const std::filesystem::path announcedFile_;
+    const Say say_;
+    const std::function<Clock::time_point()> now_;
+    CommandQueue queue_;
+
+    std::mutex stateMutex_;  // the states, and the order in which they are published
+    std::map<int, bool> states_;
+
+    struct Recent {
+        std::string key;
+        Clock::time_point at;
+    };
+    std::deque<Recent> recent_;  // broker thread only
+};
+
+}  // namespace korvan::station

@@ -1,0 +1,73 @@
+// What `korvan serve` reads from the settings file, beside the console's keys:
+//
+//   group_dir = "/var/lib/korvan/groups"   # where the group files are (default: here)
+//
+//   [mqtt]
+//   host = "broker.example.org"   # default localhost
+//   port = 8883                   # default 1883, or 8883 with TLS
+//   station = "lab1"              # default the host name; [a-z0-9_-], 1 to 32 characters
+//   username = "lab1"
+//   password_file = "/etc/korvan/mqtt.password"   # first line; the file must be mode 0600
+//   ca_file = "/etc/korvan/ca.crt"                # TLS; cert_file and key_file for a client certificate
+//   keepalive = 60                # seconds
+//   insecure = false              # true: no TLS to a host other than localhost
+//   allow_all = false             # true: all/set switches devices 0 to 19
+//   queue = 100                   # commands waiting at most
+//   max_age = 60                  # seconds a command may wait before it expires
+//
+//   [devices]
+//   7 = "Pump 1"                  # announced to Home Assistant as a switch
+//
+// Every key is checked when the station starts; a wrong one stops it with a message that
+// names the file and the key.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace korvan::station {
+
+struct StationSettings {
+    std::string host = "localhost";
+    int port = 1883;
+    std::string station;
+    std::string username;
+    std::string password;  // the password file's first line; wiped once handed to the client
+    std::string caFile;
+    std::string certFile;
+    std::string keyFile;
+    int keepalive = 60;
+    bool insecure = false;
+    bool allowAll = false;
+    std::size_t queue = 100;
+    std::chrono::milliseconds maxAge{60000};
+    std::filesystem::path groupDir = ".";
+    std::map<int, std::string> devices;
+
+    bool tls() const { return !caFile.empty(); }
+};
+
+// A station name as topics and ids use it: 1 to 32 of a-z, 0-9, '_' and '-'.
+bool isValidStationName(std::string_view name);
+
+// The machine's host name as a station name: lower case, up to the first dot.
+std::string hostStationName();
+
+// Whether the broker is this machine, where a connection without TLS stays local.
+bool isLocalHost(std::string_view host);
+
+struct SettingsError {
+    std::string message;
+};
+
+// The station's settings from the file at `path` (a missing file gives the defaults, which
+// connect to localhost); `hostName` is the default station name.
+std::variant<StationSettings, SettingsError> loadStationSettings(const std::filesystem::path& path,
+                                                                 const std::string& hostName);
+
+}  // namespace korvan::station

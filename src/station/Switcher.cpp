@@ -1,0 +1,12 @@
+#include "station/Switcher.h"
+
+#include "korvan/AuditRecord.h"
+
+namespace korvan::station {
+
+bool switched(const std::string& outcome)
+{
+    return outcome == kOutcomeSent || outcome == kOutcomeSentOnSecondTry || outcome == kOutcomeSimulated;
+}
+
+}  // namespace korvan::station
