@@ -116,7 +116,8 @@ TEST(SettingsWarnings, EachUnknownKeyIsNamedWithItsLineAndTheNearestKnownKey)
     EXPECT_EQ(parsed.warnings, expected);
 
     const SettingsResult known = parseSettings("password_hash = \"\"\nport = \"sim\"\nscale = 2\nfont_dir = \"/f\"\n"
-                                               "institution = \"I\"\ntown = \"T\"\ncontact = \"C\"\nslogan = \"S\"\n",
+                                               "institution = \"I\"\ntown = \"T\"\ncontact = \"C\"\nslogan = \"S\"\n"
+                                               "group_dir = \"/g\"\n[mqtt]\nhost = \"broker\"\n[devices]\n7 = \"Pump 1\"\n",
                                                "k.toml");
     ASSERT_TRUE(known) << known.error;
     EXPECT_TRUE(known.warnings.empty());
