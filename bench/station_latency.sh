@@ -60,7 +60,7 @@ for i in range(count):
     if first is None:
         sys.exit("a command never reached the port")
     latencies.append((first - t0) * 1000)
-    time.sleep(0.15)  # the rest of the sequence and its end gap
+    time.sleep(0.4)  # the rest of the sequence (about 150 ms) and its end gap, so that none waits
 for i in range(20):
     t0 = time.monotonic()
     pub("ON", "korvan/bench/nothing").wait()

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/console_title.h"
 #include "cli/no_password.h"
 #include "cli/port_options.h"
 #include "cli/settings_file.h"
@@ -110,7 +111,7 @@ int runConsole(const ConsoleOptions& options)
         return runHeadless({std::move(script.steps), finalSnap, options.port.verbose}, program);
     }
     const int scale = options.scale > 0 ? options.scale : settings.scale.value_or(0);
-    return runSdl({"korvan (port " + session->port().name() + ")", scale, options.fullscreen}, program);
+    return runSdl({consoleTitle(session->port()), scale, options.fullscreen}, program);
 }
 
 }  // namespace

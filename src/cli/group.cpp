@@ -11,6 +11,7 @@
 
 #include "cli/commands.h"
 #include "cli/port_options.h"
+#include "cli/send_report.h"
 #include "cli/settings_file.h"
 #include "korvan/GroupFile.h"
 #include "korvan/Settings.h"
@@ -67,10 +68,8 @@ int switchGroup(GroupFile& group, const GroupOptions& options, const Settings& s
     const Command command = options.action == "on" ? Command::On : Command::Off;
     const std::string what = "group " + options.name + " (" + std::to_string(devices.size()) + " devices) " +
                              options.action;
-    if (const auto failure = sendDevices(devices, command, "group " + options.name))
-        return fail(3, what + " NOT sent: " + failure->message);
-    std::printf("korvan: %s sent on %s\n", what.c_str(), session->port().name().c_str());
-    return 0;
+    return reportSend("korvan group", what, command, sendDevices(devices, command, "group " + options.name),
+                      session->port());
 }
 
 // Adds or removes each number in turn, as the prompts do; stops at the first failed write.
@@ -117,9 +116,10 @@ int runGroup(const GroupOptions& options)
 
     std::vector<std::int16_t> devices;
     for (const std::string& text : options.numbers) {
+        // Negative numbers are no devices, but one already in a group file can be removed.
         const std::optional<std::int16_t> n = deviceNumber(text);
-        if (!n)
-            return fail(2, "\"" + text + "\" is not a device number (a whole number from -32768 to 32767)");
+        if (!n || (*n < 0 && options.action == "add"))
+            return fail(2, "\"" + text + "\" is not a device number (a whole number from 0 to 32767)");
         devices.push_back(*n);
     }
 
@@ -174,6 +174,7 @@ void addGroupCommand(CLI::App& app, Runner& run)
     sub->add_option("numbers", options->numbers, "Device numbers for add and remove");
     sub->add_option("--config", options->config, "the settings file (for its port and group_dir)");
     addPortOptions(*sub, options->port);
+    options->port.autoFallback = AutoFallback::refuse;
     sub->callback([&run, options] { run = [options] { return runGroup(*options); }; });
 }
 

@@ -52,7 +52,7 @@ std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const Po
     if (auto error = portUsageError(options, configuredPort))
         return PortError{*error};
     const std::string spec = options.port.empty() ? configuredPort : options.port;
-    auto opened = openPort(spec);
+    auto opened = openPort(spec, options.autoFallback);
     if (auto* error = std::get_if<PortError>(&opened))
         return *error;
     OpenedPort backend = std::move(std::get<OpenedPort>(opened));

@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "port/ParallelPort.h"
+#include "port/openPort.h"
 
 namespace korvan::cli {
 
@@ -22,6 +23,7 @@ struct PortOptions {
     std::string vcd;
     bool verbose = false;
     bool virtualClock = false;  // sim and none only: instant, exact timing for traces
+    AutoFallback autoFallback = AutoFallback::receiverModel;  // set by the commands, not an option
 };
 
 void addPortOptions(CLI::App& app, PortOptions& options);

@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/port_options.h"
+#include "cli/send_report.h"
 #include "cli/settings_file.h"
 #include "korvan/Settings.h"
 #include "korvan/protocol.h"
@@ -76,15 +77,10 @@ int send(const SendArguments& args)
     auto session = std::move(std::get<std::unique_ptr<PortSession>>(opened));
     const std::string what = (all ? std::string("devices 0 to 19") : "device " + std::to_string(*device)) +
                              (*command == Command::On ? " on" : " off");
-    const auto failure = all ? sendAll(*command, "command line") : sendDevice(*device, *command, "command line");
+    const SendResult result = all ? sendAll(*command, "command line") : sendDevice(*device, *command, "command line");
     if (args.port.verbose && !realTimeReport().empty())
         std::fprintf(stderr, "korvan: %s\n", realTimeReport().c_str());
-    if (failure) {
-        std::fprintf(stderr, "korvan send: %s NOT sent: %s\n", what.c_str(), failure->message.c_str());
-        return 3;
-    }
-    std::printf("korvan: %s sent on %s\n", what.c_str(), session->port().name().c_str());
-    return 0;
+    return reportSend("korvan send", what, *command, result, session->port());
 }
 
 }  // namespace
@@ -98,6 +94,7 @@ void addSendCommand(CLI::App& app, Runner& run)
     sub->add_option("--config", args->config, "the settings file");
     addPortOptions(*sub, args->port);
     addVirtualClockOption(*sub, args->port);
+    args->port.autoFallback = AutoFallback::refuse;
     sub->callback([&run, args] { run = [args] { return send(*args); }; });
 }
 

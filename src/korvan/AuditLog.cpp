@@ -5,37 +5,48 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace korvan {
 
 namespace {
 
-std::string utcNow()
+// What stands at the path instead of a regular file, if anything.
+const char* notRegular(mode_t mode)
 {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm tm{};
-    gmtime_r(&seconds, &tm);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis));
-    return text;
+    if (S_ISREG(mode))
+        return nullptr;
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "not a regular file";
 }
 
-// One record is one line, whatever the origin or the message holds.
-std::string oneLine(std::string text)
+std::string realUser()
 {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    return text;
+    static const std::string user = [] {
+        const uid_t uid = getuid();
+        passwd entry{};
+        passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && *found->pw_name)
+            return std::string(found->pw_name);
+        return std::to_string(uid);
+    }();
+    return user;
 }
 
 }  // namespace
@@ -70,11 +81,24 @@ bool AuditLog::open()
         complain(error.message());
         return false;
     }
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-        complain(std::strerror(errno));
+    // Not following a link and not blocking on a FIFO without a reader; what was opened is
+    // checked before anything is written to it.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        const int openError = errno;
+        struct stat st {};
+        const char* kind = ::lstat(path_.c_str(), &st) == 0 ? notRegular(st.st_mode) : nullptr;
+        complain(kind ? std::string("it is ") + kind + ", not a regular file" : std::strerror(openError));
         return false;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || notRegular(st.st_mode)) {
+        const char* kind = notRegular(st.st_mode);
+        complain(kind ? std::string("it is ") + kind + ", not a regular file" : std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
     return true;
 }
 
@@ -86,21 +110,28 @@ void AuditLog::complain(const std::string& what)
     std::fprintf(stderr, "korvan: cannot write the audit log %s: %s\n", path_.c_str(), what.c_str());
 }
 
-void AuditLog::record(int device, bool on, const std::string& origin, const std::optional<PortError>& failure)
+void AuditLog::append(const AuditRecord& record)
 {
     if (!open())
         return;
-    const std::string line = utcNow() + " device " + std::to_string(device) + (on ? " on" : " off") + " (" +
-                             oneLine(origin) + ") " + (failure ? "failed: " + oneLine(failure->message) : "sent") +
-                             "\n";
-    if (::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-        complain(std::strerror(errno));
+    const std::string line = formatAuditRecord(record) + "\n";
+    const ssize_t written = ::write(fd_, line.data(), line.size());
+    if (written != static_cast<ssize_t>(line.size()))
+        complain(written < 0 ? std::strerror(errno) : "only part of a record was written (is the disk full?)");
+}
+
+AuditRecord auditRecordNow(int device, bool on, std::string origin, std::string backend, std::string outcome)
+{
+    using namespace std::chrono;
+    const long long unixMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return {auditTime(unixMs), device, on, std::move(origin), std::move(backend), realUser(),
+            static_cast<long>(getpid()), std::move(outcome)};
 }
 
 AuditLog& auditLog()
 {
     static std::unique_ptr<AuditLog> log;
-    if (std::string path = AuditLog::defaultPath(); !log || log->path_ != path)
+    if (std::string path = AuditLog::defaultPath(); !log || log->path() != path)
         log = std::make_unique<AuditLog>(std::move(path));
     return *log;
 }

@@ -1,17 +1,16 @@
-// The audit log: every command sent, one line each, appended to
-// $XDG_STATE_HOME/korvan/commands.log (~/.local/state/korvan/commands.log by default):
+// The audit log: every command, one record a line (the format is in AuditRecord.h),
+// appended to $XDG_STATE_HOME/korvan/commands.log (~/.local/state/korvan/commands.log by
+// default). `korvan status` and `korvan log` read it back.
 //
-//   2026-12-21T23:59:01.123Z device 7 on (command line) sent
-//   2026-12-21T23:59:02.456Z device 3 off (group lab) failed: cannot write the trace ...
-//
-// Times are UTC. A log that cannot be written is reported on stderr once and never stops
+// The log is a regular file of its own: a FIFO, a device, a directory or a symbolic link
+// in its place is not written (it is opened without following links and without blocking,
+// then checked). A log that cannot be written is reported on stderr once and never stops
 // a sequence.
 #pragma once
 
-#include <optional>
 #include <string>
 
-#include "port/ParallelPort.h"
+#include "korvan/AuditRecord.h"
 
 namespace korvan {
 
@@ -25,10 +24,12 @@ public:
     // $XDG_STATE_HOME/korvan/commands.log, or ~/.local/state/korvan/commands.log.
     static std::string defaultPath();
 
-    void record(int device, bool on, const std::string& origin, const std::optional<PortError>& failure);
+    // Appends the record as one line, in one write.
+    void append(const AuditRecord& record);
+
+    const std::string& path() const { return path_; }
 
 private:
-    friend AuditLog& auditLog();
     bool open();
     void complain(const std::string& what);
 
@@ -36,6 +37,10 @@ private:
     int fd_ = -1;
     bool complained_ = false;
 };
+
+// A record of a command this process handled: the time now, the real user (by name, else
+// by number) and the process id filled in.
+AuditRecord auditRecordNow(int device, bool on, std::string origin, std::string backend, std::string outcome);
 
 // The program's log, at defaultPath() (followed when XDG_STATE_HOME changes).
 AuditLog& auditLog();

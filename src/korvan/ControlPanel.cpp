@@ -7,6 +7,7 @@
 #include "korvan/deviceNumber.h"
 #include "korvan/protocol.h"
 #include "korvan/screenParts.h"
+#include "korvan/sendReport.h"
 #include "mouse.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -27,11 +28,6 @@ const char* const kAllOnSent = "Data send successfully";
 const char* const kNotSent = "Data Not Sent !";
 const char* const kInvalidDevice = "Invalid Device No !";
 
-void reportFailure(const PortError& failure)
-{
-    std::fprintf(stderr, "korvan: the command was not sent: %s\n", failure.message.c_str());
-}
-
 Screen showNotice(const char* text)
 {
     whiteText(220, 140, text);
@@ -39,19 +35,25 @@ Screen showNotice(const char* text)
     return Screen::Control;
 }
 
+// The screen's words stay the system's own whatever the backend: the window title says
+// when no equipment is switched.
+Screen showResult(const SendResult& result, Command command, const char* sent)
+{
+    if (result.portFailure)
+        std::fprintf(stderr, "korvan: the command was not sent: %s\n", result.portFailure->message.c_str());
+    reportTroubles(result, command, "korvan");
+    return showNotice(result.delivered() ? sent : kNotSent);
+}
+
 Screen switchOne(Command command, const char* typed)
 {
     const std::optional<int> device = deviceNumber(typed);
-    std::optional<PortError> failure;
-    if (device) failure = sendDevice(*device, command, "panel");
+    std::optional<SendResult> result;
+    if (device) result = sendDevice(*device, command, "panel");
     hidemouse();
     clearWorkArea(5);
-    if (!device) return showNotice(kInvalidDevice);
-    if (failure) {
-        reportFailure(*failure);
-        return showNotice(kNotSent);
-    }
-    return showNotice(kSent);
+    if (!result) return showNotice(kInvalidDevice);
+    return showResult(*result, command, kSent);
 }
 
 Screen switchAll(Command command)
@@ -66,11 +68,7 @@ Screen switchAll(Command command)
 
     clearWorkArea(on ? 35 : 5);
     whiteText(250, 120, "Please Waite !");
-    if (auto failure = sendAll(command, "all")) {
-        reportFailure(*failure);
-        return showNotice(kNotSent);
-    }
-    return showNotice(on ? kAllOnSent : kSent);
+    return showResult(sendAll(command, "all"), command, on ? kAllOnSent : kSent);
 }
 
 Screen send(Command command, bool all, const TextField& field)

@@ -11,6 +11,7 @@
 #include "korvan/Screen.h"
 #include "korvan/protocol.h"
 #include "korvan/screenParts.h"
+#include "korvan/sendReport.h"
 #include "korvan/startup.h"
 #include "mouse.h"
 #include "platform/clock.h"
@@ -171,12 +172,12 @@ Screen switchFlow(const std::string& name, Command command)
     for (int n = group->nextDevice(); n != -1; n = group->nextDevice())
         devices.push_back(static_cast<std::int16_t>(n));
     group->close();
-    if (const std::optional<PortError> failure = sendDevices(devices, command, "group " + name)) {
-        std::fprintf(stderr, "korvan: group %s was not switched: %s\n", name.c_str(), failure->message.c_str());
-        whiteText(220, 140, "Data Not Sent !");
-    } else {
-        whiteText(220, 140, "Data Send Successfully");
-    }
+    const SendResult result = sendDevices(devices, command, "group " + name);
+    if (result.portFailure)
+        std::fprintf(stderr, "korvan: group %s was not switched: %s\n", name.c_str(),
+                     result.portFailure->message.c_str());
+    reportTroubles(result, command, "korvan: group " + name);
+    whiteText(220, 140, result.delivered() ? "Data Send Successfully" : "Data Not Sent !");
     delay(kNoticeMs);
     return Screen::Group;
 }

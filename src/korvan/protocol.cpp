@@ -1,11 +1,18 @@
 #include "korvan/protocol.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 #include "korvan/AuditLog.h"
+#include "korvan/TimingCheck.h"
 #include "korvan/signals.h"
 #include "platform/clock.h"
+#include "port/Receiver.h"
 #include "port/RealTime.h"
 
 namespace korvan {
@@ -21,6 +28,10 @@ constexpr std::int64_t kStartUs = 50000;
 constexpr std::int64_t kCountStepUs = 1000;
 constexpr std::int64_t kEndOfFrameUs = 40000;
 constexpr std::int64_t kCommandUs = 50000;
+// Before the second try of a disturbed command the lines stay 0 for longer than any 0 the
+// receiver takes inside a frame, so whatever it made of the first try, it starts afresh.
+const std::int64_t kRetryQuietUs = acceptanceWindow(PulseKind::endOfFrame).maxUs + kEndOfFrameUs;
+constexpr int kMaxDevice = std::numeric_limits<std::int16_t>::max();
 
 // Holds at least this long sleep until kSpinTailUs before their end and spin the rest: a
 // sleep may wake a few milliseconds late, a spin does not.
@@ -53,10 +64,21 @@ public:
             return;
         }
         // The time of the write as the clock saw it just before: what the backend and its
-        // traces do after the write (a trace's own write(2)) then delays no deadline.
+        // traces do after the write (a trace's own write(2)) then delays no deadline. The
+        // reading after it bounds the change for the timing check.
         lastUs_ = clock().nowUs();
         failure_ = port->write(value);
+        writes_.push_back({value, lastUs_, clock().nowUs()});
     }
+
+    // A new command of so many count pulses: its writes are kept for the timing check, in
+    // room made beforehand so that nothing is allocated between writes.
+    void startCommand(int countPulses)
+    {
+        writes_.clear();
+        writes_.reserve(static_cast<std::size_t>(4 + 2 * countPulses));
+    }
+    const std::vector<TimedWrite>& writes() const { return writes_; }
 
     void hold(std::int64_t us)
     {
@@ -99,6 +121,7 @@ private:
 
     std::optional<PortError> failure_;
     std::int64_t lastUs_ = 0;
+    std::vector<TimedWrite> writes_;
     const bool spin_ = dynamic_cast<RealClock*>(&clock()) != nullptr;
     std::int64_t windowStartUs_ = clock().nowUs();
     std::int64_t spunUs_ = 0;
@@ -148,11 +171,64 @@ std::optional<PortError> sequence(Body body)
     return w.finish();
 }
 
-void sendOne(Writer& w, int device, Command command, const std::string& origin)
+int countPulses(int device) { return device > 0 ? device % 10 + device / 10 : 0; }
+
+// One try of a command; what fell out of the receiver's windows, if anything. A failed
+// write is the Writer's to tell.
+std::optional<std::string> tryOnce(Writer& w, int device, Command command)
 {
+    w.startCommand(countPulses(device));
     frame(w, device);
     commandPulse(w, command);
-    auditLog().record(device, command == Command::On, origin, w.failure());
+    if (w.failure())
+        return std::nullopt;
+    return timingFault(w.writes(), device, command == Command::On);
+}
+
+CommandResult transmit(Writer& w, int device, Command command)
+{
+    using Outcome = CommandResult::Outcome;
+    if (device < 0 || device > kMaxDevice)
+        return {device, Outcome::skipped, "not a device number (devices are 0 to 32767)"};
+    const std::optional<std::string> first = tryOnce(w, device, command);
+    std::optional<std::string> second;
+    if (first && !w.failure()) {
+        w.hold(kRetryQuietUs);
+        second = tryOnce(w, device, command);
+    }
+    if (w.failure())
+        return {device, Outcome::failed, w.failure()->message};
+    if (second)
+        return {device, Outcome::failed, "timing disturbed (" + *first + "; on the second try: " + *second + ")", 2};
+    const ParallelPort* port = currentPort();
+    if (!port->reachesEquipment())
+        return {device, Outcome::simulated, {}, first ? 2 : 1};
+    return {device, first ? Outcome::sentOnSecondTry : Outcome::sent, {}, first ? 2 : 1};
+}
+
+// The commands in order, each audited as soon as it is done; after a failed write the rest
+// are not sent.
+std::vector<CommandResult> sendEach(Writer& w, std::span<const int> devices, Command command,
+                                    const std::string& origin)
+{
+    std::vector<CommandResult> results;
+    results.reserve(devices.size());
+    const ParallelPort* port = currentPort();
+    const std::string backend = port ? port->name() : std::string();
+    for (const int device : devices) {
+        results.push_back(w.failure() ? CommandResult{device, CommandResult::Outcome::skipped,
+                                                      "the port failed at an earlier command"}
+                                      : transmit(w, device, command));
+        auditLog().append(auditRecordNow(device, command == Command::On, origin, backend, results.back().words()));
+    }
+    return results;
+}
+
+SendResult sendSequence(std::span<const int> devices, Command command, const std::string& origin)
+{
+    SendResult result;
+    result.portFailure = sequence([&](Writer& w) { result.commands = sendEach(w, devices, command, origin); });
+    return result;
 }
 
 }  // namespace
@@ -178,26 +254,47 @@ int out(int a)
     return pulses;
 }
 
-std::optional<PortError> sendDevice(int device, Command command, const std::string& origin)
+std::string CommandResult::words() const
 {
-    return sequence([&](Writer& w) { sendOne(w, device, command, origin); });
+    switch (outcome) {
+    case Outcome::sent:
+        return std::string(kOutcomeSent);
+    case Outcome::sentOnSecondTry:
+        return std::string(kOutcomeSentOnSecondTry);
+    case Outcome::simulated:
+        return std::string(kOutcomeSimulated);
+    case Outcome::failed:
+        return std::string(kOutcomeFailedPrefix) + why;
+    case Outcome::skipped:
+        break;
+    }
+    return std::string(kOutcomeSkippedPrefix) + why;
 }
 
-std::optional<PortError> sendAll(Command command, const std::string& origin)
+bool SendResult::delivered() const
 {
-    return sequence([&](Writer& w) {
-        for (int alleq = 0; alleq < 20 && !w.failure(); ++alleq)
-            sendOne(w, alleq, command, origin);
+    return !portFailure && std::none_of(commands.begin(), commands.end(), [](const CommandResult& c) {
+        return c.outcome == CommandResult::Outcome::failed;
     });
 }
 
-std::optional<PortError> sendDevices(std::span<const std::int16_t> devices, Command command,
-                                     const std::string& origin)
+SendResult sendDevice(int device, Command command, const std::string& origin)
 {
-    return sequence([&](Writer& w) {
-        for (std::size_t i = 0; i < devices.size() && !w.failure(); ++i)
-            sendOne(w, devices[i], command, origin);
-    });
+    const int devices[] = {device};
+    return sendSequence(devices, command, origin);
+}
+
+SendResult sendAll(Command command, const std::string& origin)
+{
+    std::array<int, 20> devices{};
+    std::iota(devices.begin(), devices.end(), 0);
+    return sendSequence(devices, command, origin);
+}
+
+SendResult sendDevices(std::span<const std::int16_t> devices, Command command, const std::string& origin)
+{
+    const std::vector<int> numbers(devices.begin(), devices.end());
+    return sendSequence(numbers, command, origin);
 }
 
 }  // namespace korvan

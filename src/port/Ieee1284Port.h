@@ -37,6 +37,7 @@ public:
 
     std::optional<PortError> write(std::uint8_t value) override;
     std::string name() const override;
+    bool reachesEquipment() const override { return true; }
     void emergencyZero() noexcept override;
 
 private:

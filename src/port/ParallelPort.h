@@ -50,6 +50,9 @@ public:
     virtual std::optional<PortError> write(std::uint8_t value) = 0;
     // The backend's name as shown to the operator ("sim", "none", "ieee1284:parport0").
     virtual std::string name() const = 0;
+    // Whether the writes reach real lines, so that a command may be said to be sent; the
+    // receiver model and `none` only simulate.
+    virtual bool reachesEquipment() const { return false; }
     // Drives the lines to 0 from a signal handler: async-signal-safe (no allocation, no
     // locks, no stdio), and safe to call while write() is interrupted. Traces record it.
     virtual void emergencyZero() noexcept = 0;

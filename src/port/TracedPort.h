@@ -17,6 +17,7 @@ public:
 
     std::optional<PortError> write(std::uint8_t value) override;
     std::string name() const override { return port_->name(); }
+    bool reachesEquipment() const override { return port_->reachesEquipment(); }
     void emergencyZero() noexcept override;
 
 private:

@@ -18,7 +18,7 @@ bool isPortSpec(const std::string& spec)
            (spec.starts_with(kIeee1284Prefix) && spec.size() > kIeee1284Prefix.size());
 }
 
-std::variant<OpenedPort, PortError> openPort(const std::string& spec)
+std::variant<OpenedPort, PortError> openPort(const std::string& spec, AutoFallback fallback)
 {
     if (spec == "sim")
         return OpenedPort{std::make_unique<SimPort>(), {}};
@@ -29,6 +29,10 @@ std::variant<OpenedPort, PortError> openPort(const std::string& spec)
         if (auto* port = std::get_if<std::unique_ptr<Ieee1284Port>>(&real))
             return OpenedPort{std::move(*port), {}};
         const PortError& error = std::get<PortError>(real);
+        if (fallback == AutoFallback::refuse)
+            return PortError{error.message +
+                                 "; nothing was switched (to rehearse with the receiver model instead, give --port sim)",
+                             error.detail};
         return OpenedPort{std::make_unique<SimPort>(),
                           error.message + "; using the receiver model (sim) instead, which switches no equipment "
                                           "(`korvan doctor` says what a real port needs)",

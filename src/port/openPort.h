@@ -19,6 +19,12 @@ struct OpenedPort {
 // Whether spec names a backend at all (the rest is up to openPort).
 bool isPortSpec(const std::string& spec);
 
-std::variant<OpenedPort, PortError> openPort(const std::string& spec);
+// What `auto` does when no real port opens: the console falls back to the receiver model
+// with a warning; the commands that switch equipment from the command line fail instead,
+// so that a script is never told that the plant was switched.
+enum class AutoFallback { receiverModel, refuse };
+
+std::variant<OpenedPort, PortError> openPort(const std::string& spec,
+                                             AutoFallback fallback = AutoFallback::receiverModel);
 
 }  // namespace korvan

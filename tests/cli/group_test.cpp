@@ -43,11 +43,11 @@ protected:
 
 TEST_F(GroupCommandTest, AddCreatesTheGroupAndSkipsPresentNumbersAndTheTerminator)
 {
-    ASSERT_EQ(group("pumps add 5 12 5 -1 -32768"), 0) << err();
+    ASSERT_EQ(group("pumps add 5 12 5"), 0) << err();
     EXPECT_NE(err().find("created group pumps"), std::string::npos) << err();
-    EXPECT_EQ(groupBytes("pumps"), " 5 12 -32768 -1");
+    EXPECT_EQ(groupBytes("pumps"), " 5 12 -1");
     ASSERT_EQ(group("pumps add 32767 0"), 0) << err();
-    EXPECT_EQ(groupBytes("pumps"), " 5 12 -32768 32767 0 -1");
+    EXPECT_EQ(groupBytes("pumps"), " 5 12 32767 0 -1");
 }
 
 TEST_F(GroupCommandTest, ListPrintsTheNumbersInFileOrder)
@@ -77,8 +77,25 @@ TEST_F(GroupCommandTest, OnSendsEachNumberInFileOrderAsSendDoes)
     EXPECT_NE(traceValues("five.trace").find("4 0"), std::string::npos) << "the ON command pulse";
 
     const std::string log = readBytes(dir / "korvan" / "commands.log");
-    EXPECT_NE(log.find("device 5 on (group g)"), std::string::npos) << log;
-    EXPECT_NE(log.find("device 12 on (group g)"), std::string::npos) << log;
+    EXPECT_NE(log.find("device=5 command=on origin=\"group g\" backend=\"none\""), std::string::npos) << log;
+    EXPECT_NE(log.find("device=12 command=on origin=\"group g\" backend=\"none\""), std::string::npos) << log;
+}
+
+// The group prompt takes negative numbers, but no negative number is a device: sending it
+// as device 0 would switch equipment nobody chose.
+TEST_F(GroupCommandTest, ANegativeEntryIsSkippedReportedAndLogged)
+{
+    writeBytes(dir / "g.data", " 5 -3 12 -1");
+    ASSERT_EQ(group("g on --port none --trace group.trace"), 0) << err();
+    EXPECT_NE(err().find("device -3 on skipped: not a device number"), std::string::npos) << err();
+    EXPECT_NE(out().find("1 skipped"), std::string::npos) << out();
+    ASSERT_EQ(korvan("send 5 on --port none --trace five.trace"), 0) << err();
+    ASSERT_EQ(korvan("send 12 on --port none --trace twelve.trace"), 0) << err();
+    EXPECT_EQ(traceValues("group.trace"), traceValues("five.trace") + traceValues("twelve.trace"));
+    const std::string log = readBytes(dir / "korvan" / "commands.log");
+    EXPECT_NE(log.find("device=-3 command=on origin=\"group g\" backend=\"none\""), std::string::npos) << log;
+    EXPECT_NE(log.find("outcome=\"skipped: not a device number"), std::string::npos) << log;
+    EXPECT_EQ(groupBytes("g"), " 5 -3 12 -1") << "the group file is the operator's to mend";
 }
 
 TEST_F(GroupCommandTest, OffForAnEmptyGroupSendsNothing)
@@ -135,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"LeadingDash", "-- -g add 5"}, Refusal{"LeadingSpace", "' g' add 5"},
                       Refusal{"NotAscii", "gé add 5"},
                       Refusal{"TenCharacters", "abcdefghij add 5"}, Refusal{"NumberTooBig", "g add 32768"},
-                      Refusal{"NumberTooSmall", "g add 7 -32769"}, Refusal{"NotANumber", "g add 7 x"},
+                      Refusal{"NumberTooSmall", "g add 7 -32769"}, Refusal{"Negative", "g add 7 -1"}, Refusal{"NotANumber", "g add 7 x"},
                       Refusal{"PlusSign", "g remove +5"}, Refusal{"AddWithoutNumbers", "g add"},
                       Refusal{"ListWithNumbers", "g list 5"}, Refusal{"RepairWithNumbers", "g repair 5"},
                       Refusal{"UnknownAction", "g frob"}),

@@ -15,14 +15,19 @@ TEST_F(SendTest, SimDecodesWhatSendSentAndDecodeReadsItBack)
     const Outcome send = korvan("send 7 on --port sim --trace t.txt --virtual-clock");
     EXPECT_EQ(send.status, 0) << send.err;
     EXPECT_NE(send.err.find("device 7 on\n"), std::string::npos) << send.err;
-    EXPECT_NE(send.out.find("device 7 on sent on sim"), std::string::npos);
+    EXPECT_NE(send.out.find("device 7 on simulated on sim (the receiver model): no equipment was switched"),
+              std::string::npos)
+        << send.out;
     EXPECT_EQ(read(path("t.txt")).rfind("# korvan port trace 1\n", 0), 0u);
 
     const Outcome decode = korvan("decode t.txt");
     EXPECT_EQ(decode.status, 0) << decode.out;
     EXPECT_NE(decode.out.find(" device 7 on\n"), std::string::npos) << decode.out;
 
-    EXPECT_NE(read(path("state/korvan/commands.log")).find("device 7 on (command line) sent"), std::string::npos);
+    const std::string log = read(path("state/korvan/commands.log"));
+    EXPECT_NE(log.find(" device=7 command=on origin=\"command line\" backend=\"sim\" user=\""), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" outcome=\"simulated\"\n"), std::string::npos) << log;
 }
 
 TEST_F(SendTest, AllSendsDevices0To19)
@@ -90,8 +95,8 @@ TEST_F(SendTest, ThePortOfTheSettingsIsUsedUnlessTheCommandLineSaysOtherwise)
 {
     std::filesystem::create_directories(path("config/korvan"));
     writeSettings("config/korvan/korvan.toml", "port = \"none\"\n");
-    EXPECT_NE(korvan("send 3 on").out.find("sent on none"), std::string::npos);
-    EXPECT_NE(korvan("send 3 on --port sim").out.find("sent on sim"), std::string::npos);
+    EXPECT_NE(korvan("send 3 on").out.find("simulated on none"), std::string::npos);
+    EXPECT_NE(korvan("send 3 on --port sim").out.find("simulated on sim"), std::string::npos);
     writeSettings("bad.toml", "port = [\n");
     EXPECT_EQ(korvan("send 3 on --config bad.toml").status, 2);
 }
@@ -111,14 +116,23 @@ TEST_F(SendTest, APortThatCannotBeOpenedIsStatus3AndNoSuccess)
               std::string::npos);
 }
 
-TEST_F(SendTest, AutoFallsBackToSimWithAWarning)
+// A script that asks for whatever port there is must never be told that the plant was
+// switched when there was none.
+TEST_F(SendTest, AutoWithoutAPortSwitchesNothingAndSaysSo)
 {
     if (std::filesystem::exists("/dev/parport0"))
         GTEST_SKIP() << "this machine has a parallel port";
-    const Outcome send = korvan("send 2 off --port auto");
-    EXPECT_EQ(send.status, 0);
-    EXPECT_NE(send.err.find("using the receiver model (sim) instead"), std::string::npos) << send.err;
-    EXPECT_NE(send.out.find("sent on sim"), std::string::npos) << send.out;
+    std::ofstream(path("pumps.data")) << " 5 -1";
+    for (const char* args : {"send 2 off --port auto --trace t.txt", "send all on", "--port auto send 7 on",
+                             "group pumps on --port auto", "group pumps off"}) {
+        const Outcome run = korvan(args);
+        EXPECT_EQ(run.status, 3) << args;
+        EXPECT_NE(run.err.find("nothing was switched"), std::string::npos) << args << ": " << run.err;
+        EXPECT_NE(run.err.find("give --port sim"), std::string::npos) << args << ": " << run.err;
+        EXPECT_EQ(run.out, "") << args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("t.txt")));
+    EXPECT_FALSE(std::filesystem::exists(path("state/korvan/commands.log"))) << "no command was made";
 }
 
 TEST_F(SendTest, AnUnwritableTraceIsStatus3)

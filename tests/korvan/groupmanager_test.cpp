@@ -76,6 +76,18 @@ TEST_F(GroupManagerTest, OnSendsTheGroupInFileOrderAndOffForEmptyGroupSendsNothi
                                                  {12, Command::Off}}));
 }
 
+// The prompt takes -32768 to 32767, but no negative number is a device: it must not go out
+// as device 0.
+TEST_F(GroupManagerTest, ANegativeEntryIsSkippedAndReported)
+{
+    writeGroup("g", " 5 -3 12 -1");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runGroup(named("g", at::on) + "wait 2500\n"), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("korvan: group g: device -3 on skipped: not a device number"), std::string::npos) << err;
+    EXPECT_EQ(switched(), (std::vector<Switched>{{5, Command::On}, {12, Command::On}}));
+}
+
 TEST_F(GroupManagerTest, FailedSendIsNoticedAndSwitchesNothing)
 {
     writeGroup("g", " 7 -1");
@@ -84,6 +96,19 @@ TEST_F(GroupManagerTest, FailedSendIsNoticedAndSwitchesNothing)
     EXPECT_EQ(runGroup(named("g", at::on) + "wait 600\nsnap notsent.png\nwait 1500\n"), 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("group g was not switched"), std::string::npos);
     EXPECT_TRUE(switched().empty());
+    expectGolden("notsent.png", "groupmanager_data_not_sent");
+}
+
+TEST_F(GroupManagerTest, ACommandDisturbedOnBothTriesIsNotSent)
+{
+    writeGroup("g", " 7 -1");
+    port.lateUs = 8000;  // a start pulse of 58 ms, a count gap of 9 ms
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runGroup(named("g", at::on) + "wait 900\nsnap notsent.png\nwait 1500\n"), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("korvan: group g: device 7 on NOT sent: timing disturbed (start pulse of 58000 us"),
+              std::string::npos)
+        << err;
     expectGolden("notsent.png", "groupmanager_data_not_sent");
 }
 

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "korvan/AuditRecord.h"
 #include "korvan/protocol.h"
 #include "platform/clock.h"
 
@@ -24,22 +26,30 @@ struct Write {
 
 inline std::ostream& operator<<(std::ostream& os, const Write& w) { return os << w.timeUs << " " << w.value; }
 
-// Records every write at the time read right after it; write number failAt fails.
+// Records every write at the time read right after it; write number failAt fails, and the
+// writes numbered in `stalls` take that many microseconds before they take effect (as when
+// the sender is preempted). `real` says whether it stands for real equipment.
 class RecordingPort final : public ParallelPort {
 public:
     std::optional<PortError> write(std::uint8_t value) override
     {
-        if (static_cast<int>(attempts++) == failAt)
+        const std::size_t number = attempts++;
+        if (static_cast<int>(number) == failAt)
             return PortError{"the cable came off"};
+        if (const auto stall = stalls.find(number); stall != stalls.end())
+            clock().preciseUntilUs(clock().nowUs() + stall->second);
         writes.push_back({clock().nowUs(), value});
         return std::nullopt;
     }
-    std::string name() const override { return "recording"; }
+    std::string name() const override { return real ? "ieee1284:test" : "recording"; }
+    bool reachesEquipment() const override { return real; }
     void emergencyZero() noexcept override {}
 
     std::vector<Write> writes;
     std::size_t attempts = 0;
     int failAt = -1;
+    std::map<std::size_t, std::int64_t> stalls;
+    bool real = true;
 };
 
 class ProtocolTest : public ::testing::Test {
@@ -66,6 +76,24 @@ protected:
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         return lines;
+    }
+    // The audit log's records, each as "DEVICE on|off (ORIGIN) OUTCOME", with the backend,
+    // the user and the pid checked against this process.
+    std::vector<std::string> audited() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : auditLines()) {
+            const std::optional<AuditRecord> r = parseAuditRecord(line);
+            if (!r) {
+                out.push_back("unreadable: " + line);
+                continue;
+            }
+            EXPECT_EQ(r->backend, port_.name());
+            EXPECT_FALSE(r->user.empty());
+            EXPECT_EQ(r->pid, static_cast<long>(getpid()));
+            out.push_back(std::to_string(r->device) + (r->on ? " on (" : " off (") + r->origin + ") " + r->outcome);
+        }
+        return out;
     }
 
     VirtualClock clock_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "port/Receiver.h"
 #include "protocol_fixture.h"
 
 namespace korvan {
@@ -43,7 +44,11 @@ TEST_P(DeviceFrame, FollowsTheTimingTable)
 {
     const auto [c, command] = GetParam();
     clock_.advanceTo(1234);
-    EXPECT_EQ(sendDevice(c.device, command, "panel"), std::nullopt);
+    const SendResult result = sendDevice(c.device, command, "panel");
+    EXPECT_TRUE(result.delivered());
+    ASSERT_EQ(result.commands.size(), 1u);
+    EXPECT_EQ(result.commands[0].words(), "sent");
+    EXPECT_EQ(result.commands[0].tries, 1);
     EXPECT_EQ(port_.writes, nominalTrace(1234, c.units, c.tens, static_cast<int>(command)));
     EXPECT_EQ(clock_.nowUs(), 1234 + 140000 + 2000 * (c.units + c.tens));
 }
@@ -51,7 +56,7 @@ TEST_P(DeviceFrame, FollowsTheTimingTable)
 constexpr FrameCase kFrames[] = {
     {"Device0", 0, 0, 0},      {"Device7", 7, 7, 0},      {"Device9", 9, 9, 0},
     {"Device10", 10, 0, 1},    {"Device23", 23, 3, 2},    {"Device123", 123, 3, 12},
-    {"Device9999", 9999, 9, 999}, {"NegativeIsDevice0", -5, 0, 0},
+    {"Device9999", 9999, 9, 999},
 };
 
 INSTANTIATE_TEST_SUITE_P(Protocol, DeviceFrame,
@@ -72,7 +77,7 @@ TEST_F(ProtocolTest, OutReturnsTheCountPulsesAndEndsAfterTheEndOfFrame)
 
 TEST_F(ProtocolTest, SelectAllSendsDevices0To19WithNothingBetweenFrames)
 {
-    EXPECT_EQ(sendAll(Command::Off, "all"), std::nullopt);
+    EXPECT_TRUE(sendAll(Command::Off, "all").delivered());
     std::vector<Write> expected;
     std::int64_t t = 0;
     for (int device = 0; device < 20; ++device) {
@@ -82,14 +87,15 @@ TEST_F(ProtocolTest, SelectAllSendsDevices0To19WithNothingBetweenFrames)
     }
     EXPECT_EQ(port_.writes, expected);
     EXPECT_EQ(clock_.nowUs(), 20 * 140000 + 100 * 2000);
-    ASSERT_EQ(auditLines().size(), 20u);
-    EXPECT_NE(auditLines()[19].find("device 19 off (all) sent"), std::string::npos);
+    const auto log = audited();
+    ASSERT_EQ(log.size(), 20u);
+    EXPECT_EQ(log[19], "19 off (all) sent");
 }
 
 TEST_F(ProtocolTest, AListOfDevicesGoesOutInItsOrder)
 {
     const std::int16_t devices[] = {12, 3, 12};
-    EXPECT_EQ(sendDevices(devices, Command::On, "group lab"), std::nullopt);
+    EXPECT_TRUE(sendDevices(devices, Command::On, "group lab").delivered());
     std::vector<Write> expected;
     std::int64_t t = 0;
     for (int device : devices) {
@@ -98,29 +104,118 @@ TEST_F(ProtocolTest, AListOfDevicesGoesOutInItsOrder)
         t = frame.back().timeUs;
     }
     EXPECT_EQ(port_.writes, expected);
-    const auto log = auditLines();
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_NE(log[1].find("device 3 on (group lab) sent"), std::string::npos);
+    EXPECT_EQ(audited(), (std::vector<std::string>{"12 on (group lab) sent", "3 on (group lab) sent",
+                                                   "12 on (group lab) sent"}));
 }
 
 TEST_F(ProtocolTest, AFailedWriteEndsTheSequenceAtZeroAndIsReported)
 {
-    port_.failAt = 9;  // inside device 2's frame of "Select all"
-    const auto error = sendAll(Command::On, "all");
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->message, "the cable came off");
+    port_.failAt = 9;  // the 0 that ends device 1's command pulse in "Select all"
+    const SendResult result = sendAll(Command::On, "all");
+    EXPECT_FALSE(result.delivered());
+    ASSERT_TRUE(result.portFailure);
+    EXPECT_EQ(result.portFailure->message, "the cable came off");
     EXPECT_EQ(port_.attempts, 11u) << "no write after the failure but the closing 0";
     EXPECT_EQ(port_.writes.back().value, 0);
-    const auto log = auditLines();
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_NE(log[1].find("device 1 on (all) failed: the cable came off"), std::string::npos);
+    ASSERT_EQ(result.commands.size(), 20u) << "every command asked for is accounted for";
+    EXPECT_EQ(result.commands[1].words(), "failed: the cable came off");
+    EXPECT_EQ(result.commands[19].words(), "skipped: the port failed at an earlier command");
+    const auto log = audited();
+    ASSERT_EQ(log.size(), 20u);
+    EXPECT_EQ(log[0], "0 on (all) sent");
+    EXPECT_EQ(log[1], "1 on (all) failed: the cable came off");
+    EXPECT_EQ(log[2], "2 on (all) skipped: the port failed at an earlier command");
 }
 
 TEST_F(ProtocolTest, NoPortIsAFailureNotASuccess)
 {
     setPort(nullptr);
-    EXPECT_TRUE(sendDevice(7, Command::On, "command line"));
+    EXPECT_FALSE(sendDevice(7, Command::On, "command line").delivered());
     EXPECT_TRUE(resetPort());
+}
+
+TEST_F(ProtocolTest, NumbersThatAreNoDeviceAreSkippedNotSentAsDevice0)
+{
+    const std::int16_t devices[] = {-3, 5, -32768};
+    const SendResult result = sendDevices(devices, Command::Off, "group lab");
+    EXPECT_TRUE(result.delivered()) << "the devices of the group went out";
+    EXPECT_EQ(port_.writes, nominalTrace(0, 5, 0, 5));
+    EXPECT_EQ(audited(), (std::vector<std::string>{
+                             "-3 off (group lab) skipped: not a device number (devices are 0 to 32767)",
+                             "5 off (group lab) sent",
+                             "-32768 off (group lab) skipped: not a device number (devices are 0 to 32767)"}));
+    EXPECT_EQ(sendDevice(40000, Command::On, "mqtt x").commands[0].outcome, CommandResult::Outcome::skipped);
+}
+
+TEST_F(ProtocolTest, SimulatedBackendsAreNeverSaidToHaveSent)
+{
+    port_.real = false;
+    const SendResult result = sendDevice(7, Command::On, "command line");
+    EXPECT_TRUE(result.delivered());
+    EXPECT_EQ(result.commands[0].words(), "simulated");
+    EXPECT_EQ(audited(), (std::vector<std::string>{"7 on (command line) simulated"}));
+}
+
+// Device 7's writes: the start pulse and its end (writes 0 and 1), then a units pulse and
+// its end for each count (writes 2 to 15), the command and its end (16 and 17).
+constexpr std::size_t kDevice7Writes = 18;
+
+// The levels that follow each other on the port, in the receiver's eyes.
+std::vector<std::string> decoded(const std::vector<Write>& writes)
+{
+    std::vector<std::string> out;
+    Receiver receiver({[&](const DecodedCommand& c) { out.push_back("device " + std::to_string(c.device)); },
+                       [&](const Rejection& r) { out.push_back("rejected: " + r.message); },
+                       {}});
+    for (const Write& w : writes)
+        receiver.write(w.timeUs, static_cast<std::uint8_t>(w.value));
+    return out;
+}
+
+TEST_F(ProtocolTest, ADisturbedCommandIsSentOnceMoreAfterAQuietGap)
+{
+    port_.stalls = {{4, 700}};  // the second units pulse comes 700 us late: a gap of 1700 us
+    const SendResult result = sendDevice(7, Command::On, "panel");
+    EXPECT_TRUE(result.delivered());
+    EXPECT_EQ(result.commands[0].words(), "sent on the second try");
+    EXPECT_EQ(result.commands[0].tries, 2);
+    ASSERT_EQ(port_.writes.size(), 2 * kDevice7Writes);
+    const std::int64_t quiet = port_.writes[kDevice7Writes].timeUs - port_.writes[kDevice7Writes - 1].timeUs;
+    EXPECT_GT(quiet, acceptanceWindow(PulseKind::endOfFrame).maxUs);
+    const std::vector<Write> second(port_.writes.begin() + kDevice7Writes, port_.writes.end());
+    EXPECT_EQ(second, nominalTrace(second.front().timeUs, 7, 0, 4)) << "the second try is as exact as the first";
+    EXPECT_EQ(decoded(port_.writes),
+              (std::vector<std::string>{"rejected: count gap of 1700 us, accepted 800..1500 us", "device 7"}));
+    EXPECT_EQ(audited(), (std::vector<std::string>{"7 on (panel) sent on the second try"}));
+}
+
+TEST_F(ProtocolTest, TwoDisturbedTriesFailWithWhatWasOutOfWindow)
+{
+    port_.stalls = {{4, 700}, {kDevice7Writes + 16, 9000}};  // the second try's command comes late
+    const SendResult result = sendDevice(7, Command::On, "panel");
+    EXPECT_FALSE(result.delivered());
+    EXPECT_FALSE(result.portFailure);
+    EXPECT_EQ(port_.writes.size(), 2 * kDevice7Writes) << "no third try";
+    EXPECT_EQ(port_.writes.back().value, 0);
+    const std::string words = "failed: timing disturbed (count gap of 1700 us, accepted 800..1500 us; on the "
+                              "second try: command pulse of 41000 us, accepted 45000..55000 us)";
+    EXPECT_EQ(result.commands[0].words(), words);
+    EXPECT_EQ(audited(), (std::vector<std::string>{"7 on (panel) " + words}));
+}
+
+TEST_F(ProtocolTest, InSelectAllEachCommandIsCheckedOnItsOwnAndAFailureStopsNothing)
+{
+    // Device 3's frame starts with write 18 (devices 0, 1 and 2 take 4, 6 and 8 writes)
+    // and takes 10: both of its tries get a start pulse 8 ms too long.
+    port_.stalls = {{19, 8000}, {29, 8000}};
+    const SendResult result = sendAll(Command::Off, "all");
+    EXPECT_FALSE(result.delivered());
+    ASSERT_EQ(result.commands.size(), 20u);
+    for (const CommandResult& c : result.commands)
+        EXPECT_EQ(c.words().substr(0, 6), c.device == 3 ? "failed" : "sent") << c.device;
+    EXPECT_NE(result.commands[3].words().find("start pulse of 58000 us"), std::string::npos)
+        << result.commands[3].words();
+    EXPECT_EQ(audited().size(), 20u);
 }
 
 TEST_F(ProtocolTest, ResetWritesZeroOnce)

@@ -17,6 +17,7 @@
 #include "korvan/Password.h"
 #include "korvan/protocol.h"
 #include "korvan/startup.h"
+#include "platform/clock.h"
 #include "platform/machine.h"
 
 namespace korvan::screentest {
@@ -33,10 +34,12 @@ class PanelPort final : public ParallelPort {
 public:
     std::vector<std::uint8_t> writes;
     std::optional<std::size_t> failFrom;  // this write and every later one fail
+    std::int64_t lateUs = 0;              // every write takes effect this late, as on a stalled machine
 
     std::optional<PortError> write(std::uint8_t value) override
     {
         if (failFrom && attempts++ >= *failFrom) return PortError{"the test port refuses writes"};
+        if (lateUs > 0) clock().preciseUntilUs(clock().nowUs() + lateUs);
         writes.push_back(value);
         return std::nullopt;
     }

@@ -1,0 +1,56 @@
+#include "cli/send_report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "korvan/sendReport.h"
+
+namespace korvan::cli {
+
+namespace {
+
+long count(const SendResult& result, CommandResult::Outcome outcome)
+{
+    return std::count_if(result.commands.begin(), result.commands.end(),
+                         [outcome](const CommandResult& c) { return c.outcome == outcome; });
+}
+
+}  // namespace
+
+int reportSend(const std::string& who, const std::string& what, Command command, const SendResult& result,
+               const ParallelPort& port)
+{
+    using Outcome = CommandResult::Outcome;
+    if (result.portFailure) {
+        std::fprintf(stderr, "%s: %s NOT sent: %s\n", who.c_str(), what.c_str(), result.portFailure->message.c_str());
+        return 3;
+    }
+    reportTroubles(result, command, who);
+    const long failed = count(result, Outcome::failed);
+    const long skipped = count(result, Outcome::skipped);
+    if (!result.delivered()) {
+        if (result.commands.size() > 1)
+            std::fprintf(stderr, "%s: %s NOT sent: %ld of %zu commands failed%s\n", who.c_str(), what.c_str(),
+                         failed, result.commands.size(),
+                         skipped > 0 ? (", " + std::to_string(skipped) + " skipped").c_str() : "");
+        return 3;
+    }
+    std::string line = "korvan: " + what;
+    if (port.reachesEquipment())
+        line += " sent on " + port.name();
+    else
+        line += " simulated on " + port.name() + (port.name() == "sim" ? " (the receiver model)" : "") +
+                ": no equipment was switched";
+    const long retried = std::count_if(result.commands.begin(), result.commands.end(),
+                                       [](const CommandResult& c) { return c.tries == 2; });
+    if (retried > 0)
+        line += result.commands.size() == 1
+                    ? "; on the second try (the first try's timing was disturbed)"
+                    : "; " + std::to_string(retried) + " on the second try (the first try's timing was disturbed)";
+    if (skipped > 0)
+        line += "; " + std::to_string(skipped) + " skipped";
+    std::printf("%s\n", line.c_str());
+    return 0;
+}
+
+}  // namespace korvan::cli

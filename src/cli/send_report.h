@@ -1,0 +1,19 @@
+// The command line's account of a sequence, shared by `korvan send` and `korvan group`:
+// each command that failed or was skipped on stderr, then the confirmation, which says
+// "sent" only of commands that reached real equipment in time ("simulated" on sim and
+// none), and the exit status.
+#pragma once
+
+#include <string>
+
+#include "korvan/protocol.h"
+#include "port/ParallelPort.h"
+
+namespace korvan::cli {
+
+// `who` names the command ("korvan send"), `what` the sequence ("device 7 on"). Returns 0
+// when every command went out in time, else 3.
+int reportSend(const std::string& who, const std::string& what, Command command, const SendResult& result,
+               const ParallelPort& port);
+
+}  // namespace korvan::cli
