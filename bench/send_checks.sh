@@ -6,7 +6,7 @@
 #   rejected   commands whose first try the receiver model (`korvan decode` of the trace)
 #              rejected;
 #   second try commands the sender itself judged disturbed and sent once more (its report
-#              on stdout) and that went out in time then;
+#              on stderr) and that went out in time then;
 #   failed     commands reported failed (disturbed on both tries);
 #   lies       commands reported delivered of which decode accepted no frame: the goal is 0.
 #
@@ -47,7 +47,7 @@ measure() {
         rejected=$((rejected + $(grep -c 'rejected' "$work/decoded.txt" || true)))
         failed=$((failed + $(grep -c 'NOT sent: timing disturbed' "$work/err.txt" || true)))
         local retried
-        retried=$(sed -n 's/.*; \([0-9]*\) on the second try.*/\1/p; s/.*; on the second try.*/1/p' "$work/out.txt")
+        retried=$(sed -n 's/.*; \([0-9]*\) on the second try.*/\1/p; s/.*; on the second try.*/1/p' "$work/err.txt")
         second=$((second + ${retried:-0}))
         while read -r device; do
             commands=$((commands + 1))

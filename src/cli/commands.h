@@ -15,6 +15,8 @@ void addPasswdCommand(CLI::App& app, Runner& run);   // korvan passwd
 void addSendCommand(CLI::App& app, Runner& run);     // korvan send
 void addGroupCommand(CLI::App& app, Runner& run);    // korvan group
 void addDecodeCommand(CLI::App& app, Runner& run);   // korvan decode
+void addStatusCommand(CLI::App& app, Runner& run);   // korvan status
+void addLogCommand(CLI::App& app, Runner& run);      // korvan log
 void addDoctorCommand(CLI::App& app, Runner& run);   // korvan doctor
 void addServeCommand(CLI::App& app, Runner& run);    // korvan serve
 

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/common_options.h"
+#include "cli/messages.h"
 #include "cli/console_title.h"
 #include "cli/no_password.h"
 #include "cli/port_options.h"
@@ -53,10 +55,31 @@ void endAtNextPoll(int signo)
     requestEnd(128 + signo);
 }
 
+// What is wrong with the headless options together, if anything.
+std::optional<std::string> headlessUsageError(const ConsoleOptions& options)
+{
+    if (options.headless && options.script.empty())
+        return "--headless needs --script FILE, the input script";
+    if (!options.headless && !options.script.empty())
+        return "--script goes only with --headless (a window takes its input from the operator)";
+    if (!options.headless && !options.finalSnap.empty())
+        return "--final-snap goes only with --headless";
+    if (options.headless && options.scale > 0)
+        return "--scale goes only with a window, not with --headless (its pictures are 640 x 480)";
+    if (options.headless && options.fullscreen)
+        return "--fullscreen goes only with a window, not with --headless";
+    return std::nullopt;
+}
+
 int runConsole(const ConsoleOptions& options)
 {
-    const std::filesystem::path settingsPath = cli::settingsPath(options.config);
-    const SettingsResult loaded = readSettings(settingsPath, "korvan");
+    if (const auto error = headlessUsageError(options)) {
+        std::fprintf(stderr, "korvan: %s\n", error->c_str());
+        return kBadUsageStatus;
+    }
+    const std::filesystem::path settingsFile = settingsPath(options.config);
+    const SettingsResult loaded = loadSettings(settingsFile);
+    reportSettingsWarnings(loaded);
     if (!loaded) {
         std::fprintf(stderr, "korvan: %s\n", loaded.error.c_str());
         return kBadUsageStatus;
@@ -64,17 +87,17 @@ int runConsole(const ConsoleOptions& options)
     const Settings& settings = *loaded.settings;
     if (settings.passwordHash && !isPasswordHash(*settings.passwordHash)) {
         std::fprintf(stderr, "korvan: password_hash in %s is not a password hash: set it with korvan passwd\n",
-                     settingsPath.c_str());
+                     settingsFile.c_str());
         return kBadUsageStatus;
     }
-    const GroupDirectory groupDir = groupDirectory(settings, settingsPath);
+    const GroupDirectory groupDir = groupDirectory(settings, settingsFile);
     if (groupDir.error) {
         std::fprintf(stderr, "korvan: %s\n", groupDir.error->c_str());
         return kBadUsageStatus;
     }
     if (options.port.port.empty() && !isPortSpec(settings.port)) {
         std::fprintf(stderr, "korvan: %s: port: unknown port backend \"%s\" (auto, sim, none or ieee1284:NAME)\n",
-                     settingsPath.c_str(), settings.port.c_str());
+                     settingsFile.c_str(), settings.port.c_str());
         return kBadUsageStatus;
     }
 
@@ -119,17 +142,22 @@ int runConsole(const ConsoleOptions& options)
 void addConsoleOptions(CLI::App& app, Runner& run)
 {
     static ConsoleOptions options;
-    app.add_option("--config", options.config, "the settings file (default $XDG_CONFIG_HOME/korvan/korvan.toml)");
+    addConfigOption(app, options.config);
     addPortOptions(app, options.port);
-    app.add_option("--scale", options.scale, "window scale, a whole number (default: the largest that fits)")
-        ->check(CLI::Range(1, kMaxScale));
+    app.add_option("--scale", options.scale, "window scale, a whole number from 1 to 16 (default: the largest that fits)")
+        ->type_name("N")
+        ->check([](const std::string& text) {
+            const bool digits = !text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos;
+            if (digits && std::stoi(text) >= 1 && std::stoi(text) <= kMaxScale)
+                return std::string();
+            return quote(text) + " is not a window scale: give a whole number from 1 to " + std::to_string(kMaxScale);
+        });
     app.add_flag("--fullscreen", options.fullscreen, "fill the screen, the picture's aspect kept");
     app.add_flag("--no-mouse", options.noMouse, "run as if no mouse driver were loaded");
-    auto* headless = app.add_flag("--headless", options.headless, "no window: virtual time, input from --script");
-    auto* script = app.add_option("--script", options.script, "the headless input script")->needs(headless);
-    headless->needs(script);
-    app.add_option("--final-snap", options.finalSnap, "headless: a PNG picture of the screen when the program ends")
-        ->needs(headless);
+    app.add_flag("--headless", options.headless, "no window: virtual time, input from the --script FILE");
+    app.add_option("--script", options.script, "with --headless: the input script")->type_name("FILE");
+    app.add_option("--final-snap", options.finalSnap, "with --headless: a PNG picture of the screen when the program ends")
+        ->type_name("FILE.png");
     app.callback([&run] {
         if (!run)
             run = [] { return runConsole(options); };

@@ -102,6 +102,9 @@ void addDecodeCommand(CLI::App& app, Runner& run)
     auto* sub = app.add_subcommand("decode", "decode a trace or VCD back into device commands, with timing checks");
     sub->add_option("FILE", args->file, "a text trace (--trace) or a VCD (--vcd)")->required();
     sub->add_flag("--stats", args->stats, "measure every kind of pulse against its nominal width");
+    sub->footer("Examples:\n"
+                "  korvan decode today.trace\n"
+                "  korvan decode --stats today.vcd");
     sub->callback([&run, args] { run = [args] { return decode(*args); }; });
 }
 

@@ -206,6 +206,7 @@ int doctor()
 void addDoctorCommand(CLI::App& app, Runner& run)
 {
     auto* sub = app.add_subcommand("doctor", "check what a real parallel port needs, and say how to fix what is missing");
+    sub->footer("Example:\n  korvan doctor");
     sub->callback([&run] { run = [] { return doctor(); }; });
 }
 

@@ -1,15 +1,19 @@
 // korvan group NAME list|on|off|add N…|remove N…|repair: the group manager's work from the
 // command line, on the same group files (in the settings' group_dir, by default the working
 // directory) and under the same lock, and the repair of a damaged group file.
+#include <algorithm>
 #include <charconv>
 #include <variant>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/common_options.h"
+#include "cli/messages.h"
 #include "cli/port_options.h"
 #include "cli/send_report.h"
 #include "cli/settings_file.h"
@@ -26,8 +30,11 @@ struct GroupOptions {
     std::string action;
     std::vector<std::string> numbers;
     std::string config;
+    bool quiet = false;
     PortOptions port;
 };
+
+constexpr std::string_view kActions[] = {"list", "on", "off", "add", "remove", "repair"};
 
 std::optional<std::int16_t> deviceNumber(const std::string& text)
 {
@@ -69,7 +76,7 @@ int switchGroup(GroupFile& group, const GroupOptions& options, const Settings& s
     const std::string what = "group " + options.name + " (" + std::to_string(devices.size()) + " devices) " +
                              options.action;
     return reportSend("korvan group", what, command, sendDevices(devices, command, "group " + options.name),
-                      session->port());
+                      session->port(), options.quiet);
 }
 
 // Adds or removes each number in turn, as the prompts do; stops at the first failed write.
@@ -87,25 +94,41 @@ int changeGroup(GroupFile& group, bool add, const std::vector<std::int16_t>& dev
 }
 
 // A damaged file keeps its bytes as NAME.data.damaged and is rewritten with what could be read.
-int repairGroup(GroupFile& group)
+int repairGroup(GroupFile& group, bool quiet)
 {
     const GroupFile::Repair repair = group.repair();
     if (repair.error)
         return fail(3, *repair.error);
     if (!repair.repaired) {
-        std::fprintf(stderr, "korvan group: %s is not damaged; nothing changed\n", group.filename().c_str());
+        confirm(quiet, group.filename().string() + " is not damaged; nothing changed");
         return 0;
     }
     int devices = 0;
     for (int n = group.nextDevice(); n != -1; n = group.nextDevice())
         ++devices;
-    std::fprintf(stderr, "korvan group: %s repaired: it holds the %d device number%s read before the damage; its old bytes are in %s\n",
-                 group.filename().c_str(), devices, devices == 1 ? "" : "s", repair.kept.c_str());
+    confirm(quiet, group.filename().string() + " repaired: it holds the " + std::to_string(devices) + " device number" +
+                       (devices == 1 ? "" : "s") + " read before the damage; its old bytes are in " + repair.kept.string());
     return 0;
+}
+
+// The first option given that only switching uses (the settings are read for the port only).
+const char* portOptionGiven(const GroupOptions& options)
+{
+    const std::pair<bool, const char*> given[] = {
+        {!options.config.empty(), "--config"},      {!options.port.port.empty(), "--port"},
+        {!options.port.trace.empty(), "--trace"},   {!options.port.vcd.empty(), "--vcd"},
+        {options.port.verbose, "--verbose"},        {options.port.virtualClock, "--virtual-clock"}};
+    for (const auto& [isGiven, name] : given)
+        if (isGiven)
+            return name;
+    return nullptr;
 }
 
 int runGroup(const GroupOptions& options)
 {
+    if (std::find(std::begin(kActions), std::end(kActions), options.action) == std::end(kActions))
+        return fail(2, quote(options.action) + " is not an action" + didYouMean(options.action, kActions) +
+                           ": give list, on, off, add, remove or repair");
     if (const std::optional<std::string> problem = groupNameProblem(options.name))
         return fail(2, "\"" + printableText(options.name) + "\" is not a group name: " + *problem);
     const bool change = options.action == "add" || options.action == "remove";
@@ -114,18 +137,22 @@ int runGroup(const GroupOptions& options)
     if (!change && !options.numbers.empty())
         return fail(2, options.action + " takes no device numbers");
 
+    if (options.action != "on" && options.action != "off")
+        if (const char* option = portOptionGiven(options))
+            return fail(2, std::string(option) + " goes only with on and off (" + options.action + " sends nothing)");
+
     std::vector<std::int16_t> devices;
     for (const std::string& text : options.numbers) {
         // Negative numbers are no devices, but one already in a group file can be removed.
         const std::optional<std::int16_t> n = deviceNumber(text);
         if (!n || (*n < 0 && options.action == "add"))
-            return fail(2, "\"" + text + "\" is not a device number (a whole number from 0 to 32767)");
+            return fail(2, quote(text) + " is not a device number (a whole number from 0 to 32767)");
         devices.push_back(*n);
     }
 
     // The settings say where the group files are, as they do for the console.
     const std::filesystem::path configFile = settingsPath(options.config);
-    const SettingsResult settings = readSettings(configFile, "korvan group");
+    const SettingsResult settings = readSettings(options.config);
     if (!settings)
         return fail(2, settings.error);
     const GroupDirectory dir = groupDirectory(*settings.settings, configFile);
@@ -137,7 +164,7 @@ int runGroup(const GroupOptions& options)
         opened = GroupFile::createGroup(options.name, dir.path);
         if (!opened.group)
             return fail(3, opened.error);
-        std::fprintf(stderr, "korvan group: created group %s\n", options.name.c_str());
+        confirm(options.quiet, "created group " + options.name);
     }
     if (!opened.group && opened.missing)
         return fail(2, "no group \"" + options.name + "\" (no file " + options.name + ".data " +
@@ -147,7 +174,7 @@ int runGroup(const GroupOptions& options)
     std::optional<GroupFile>& group = opened.group;
 
     if (options.action == "repair")
-        return repairGroup(*group);
+        return repairGroup(*group, options.quiet);
     if (group->damage()) {
         if (change)
             return fail(3, *group->damage());
@@ -164,16 +191,23 @@ int runGroup(const GroupOptions& options)
 
 void addGroupCommand(CLI::App& app, Runner& run)
 {
-    auto* sub = app.add_subcommand("group", "List, switch or edit a group of devices (the file NAME.data in group_dir, "
-                                            "by default the working directory)");
+    auto* sub = app.add_subcommand("group", "list, switch or edit a group of devices (the file NAME.data in group_dir, "
+                                            "by default here)");
     auto options = std::make_shared<GroupOptions>();
-    sub->add_option("name", options->name, "Group name")->required();
-    sub->add_option("action", options->action, "list, on, off, add, remove or repair")
+    sub->add_option("NAME", options->name, "the group's name: 1 to 9 characters")->required();
+    sub->add_option("ACTION", options->action, "list, on, off, add, remove or repair")
         ->required()
-        ->check(CLI::IsMember({"list", "on", "off", "add", "remove", "repair"}));
-    sub->add_option("numbers", options->numbers, "Device numbers for add and remove");
-    sub->add_option("--config", options->config, "the settings file (for its port and group_dir)");
+        ->option_text("list|on|off|add|remove|repair");
+    sub->add_option("N", options->numbers, "device numbers, for add and remove");
+    addConfigOption(*sub, options->config);
     addPortOptions(*sub, options->port);
+    addVirtualClockOption(*sub, options->port);
+    addQuietOption(*sub, options->quiet);
+    sub->footer("Examples:\n"
+                "  korvan group pumps add 5 12\n"
+                "  korvan group pumps list\n"
+                "  korvan group pumps on --port ieee1284:parport0\n"
+                "  korvan group pumps repair            keep a damaged pumps.data as pumps.data.damaged, rewrite it");
     options->port.autoFallback = AutoFallback::refuse;
     sub->callback([&run, options] { run = [options] { return runGroup(*options); }; });
 }

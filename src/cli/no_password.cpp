@@ -6,9 +6,13 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 #include <unistd.h>
 
+#include "host/sdl/SdlHost.h"
 #include "host/sdl/SdlNotice.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
 
 namespace korvan::cli {
 
@@ -57,6 +61,38 @@ std::string korvanCommand()
     return shellWord(self.string());
 }
 
+// The notice in a window of the console's own, for a window system that cannot show its
+// message box (an X server without the core fonts the box is drawn in, a Wayland desktop
+// without zenity): white text on blue in the built-in font, long lines broken to fit, until
+// a key or the window's close button.
+void showInOwnWindow(const std::vector<std::string>& lines)
+{
+    constexpr int kBlue = 1;
+    constexpr int kYellow = 14;
+    constexpr int kWhite = 15;
+    constexpr int kMargin = 24;
+    constexpr int kLineHeight = 16;
+    runSdl({"korvan", 0, false}, [&lines] {
+        initgraph(VGA, VGAHI, "");
+        setfillstyle(SOLID_FILL, kBlue);
+        bar(0, 0, getmaxx(), getmaxy());
+        settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+        const std::size_t columns = static_cast<std::size_t>((getmaxx() + 1 - 2 * kMargin) / textwidth("M"));
+        int y = kMargin;
+        for (const std::string& line : lines) {
+            for (std::size_t at = 0; at == 0 || at < line.size(); at += columns, y += kLineHeight) {
+                setcolor(kWhite);
+                outtextxy(kMargin, y, line.substr(at, columns).c_str());
+            }
+        }
+        setcolor(kYellow);
+        outtextxy(kMargin, y + kLineHeight, "Press any key to close this window.");
+        getch();
+        closegraph();
+        return 0;
+    });
+}
+
 }  // namespace
 
 std::string passwdCommand(const std::string& configOption)
@@ -75,9 +111,11 @@ int refuseWithoutPassword(const std::string& configOption, Host host)
     const std::string command = passwdCommand(configOption);
     std::fprintf(stderr, "korvan: no login password is set.\nSet one with `%s`, then start the console again.\n",
                  command.c_str());
-    if (host == Host::Window && !::isatty(STDERR_FILENO))
-        showSdlNotice("korvan", "No login password is set.\n\nSet one in a terminal with\n\n    " + command +
-                                    "\n\nthen start korvan again.");
+    if (host == Host::Window && !::isatty(STDERR_FILENO) &&
+        !showSdlNotice("korvan", "No login password is set.\n\nSet one in a terminal with\n\n    " + command +
+                                     "\n\nthen start korvan again."))
+        showInOwnWindow({"No login password is set.", "", "Set one in a terminal with", "", "    " + command, "",
+                         "then start korvan again."});
     return 2;
 }
 

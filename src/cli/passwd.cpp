@@ -13,6 +13,8 @@
 #include <sodium.h>
 
 #include "cli/commands.h"
+#include "cli/common_options.h"
+#include "cli/messages.h"
 #include "cli/settings_file.h"
 #include "korvan/Password.h"
 #include "korvan/Settings.h"
@@ -95,12 +97,18 @@ std::optional<std::string> passwordProblem(std::string_view password)
     return std::nullopt;
 }
 
-int runPasswd(const std::string& configFile)
+struct PasswdOptions {
+    std::string config;
+    bool quiet = false;
+};
+
+int runPasswd(const PasswdOptions& options)
 {
     // Unbuffered, so that no stdio buffer keeps a copy of the password; only Secret holds it.
     std::setvbuf(stdin, nullptr, _IONBF, 0);
-    const std::filesystem::path path = settingsPath(configFile);
-    SettingsResult loaded = readSettings(path, "korvan passwd");
+    const std::filesystem::path path = settingsPath(options.config);
+    SettingsResult loaded = loadSettings(path);
+    reportSettingsWarnings(loaded);
     if (!loaded) {
         std::fprintf(stderr, "korvan passwd: %s\n", loaded.error.c_str());
         return 2;
@@ -136,7 +144,7 @@ int runPasswd(const std::string& configFile)
         std::fprintf(stderr, "korvan passwd: %s\n", error->c_str());
         return 3;
     }
-    std::printf("korvan passwd: password set in %s\n", path.c_str());
+    confirm(options.quiet, "password set in " + path.string());
     return 0;
 }
 
@@ -144,10 +152,14 @@ int runPasswd(const std::string& configFile)
 
 void addPasswdCommand(CLI::App& app, Runner& run)
 {
-    auto* sub = app.add_subcommand("passwd", "Set the login password (read twice from the terminal, or one line from stdin)");
-    auto configFile = std::make_shared<std::string>();
-    sub->add_option("--config", *configFile, "Settings file (default: $XDG_CONFIG_HOME/korvan/korvan.toml)");
-    sub->callback([&run, configFile] { run = [configFile] { return runPasswd(*configFile); }; });
+    auto* sub = app.add_subcommand("passwd", "set the login password (read twice from the terminal, or one line from stdin)");
+    auto options = std::make_shared<PasswdOptions>();
+    addConfigOption(*sub, options->config);
+    addQuietOption(*sub, options->quiet);
+    sub->footer("Examples:\n"
+                "  korvan passwd\n"
+                "  korvan passwd --config /etc/korvan/korvan.toml < password.txt");
+    sub->callback([&run, options] { run = [options] { return runPasswd(*options); }; });
 }
 
 }  // namespace korvan::cli

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli/messages.h"
 #include "korvan/protocol.h"
 #include "korvan/signals.h"
 #include "port/TextTrace.h"
@@ -14,19 +15,27 @@ namespace korvan::cli {
 
 void addPortOptions(CLI::App& app, PortOptions& options)
 {
-    app.add_option("--port", options.port, "port backend: auto, sim, none or ieee1284:NAME")
+    app.add_option("--port", options.port, "auto, sim, none or ieee1284:NAME (default: the settings' port, else auto)")
+        ->type_name("BACKEND")
         ->check([](const std::string& spec) {
-            return isPortSpec(spec) ? std::string() : "unknown port backend (auto, sim, none or ieee1284:NAME)";
+            if (isPortSpec(spec))
+                return std::string();
+            static constexpr std::string_view backends[] = {"auto", "sim", "none"};
+            // A libieee1284 name given bare (parport0, 0x378) is a real port meant.
+            const bool bare = (spec.starts_with("parport") || spec.starts_with("0x")) && quote(spec) == '"' + spec + '"';
+            return "unknown port backend " + quote(spec) +
+                   (bare ? " (did you mean ieee1284:" + spec + "?)" : didYouMean(spec, backends)) +
+                   ": give auto, sim, none or ieee1284:NAME";
         });
-    app.add_option("--trace", options.trace, "write every port write to FILE as \"TIME VALUE\" lines");
-    app.add_option("--vcd", options.vcd, "write every port write to FILE as a Value Change Dump");
+    app.add_option("--trace", options.trace, "write every port write to FILE as \"TIME VALUE\" lines")->type_name("FILE");
+    app.add_option("--vcd", options.vcd, "write every port write to FILE as a Value Change Dump")->type_name("FILE");
     app.add_flag("--verbose", options.verbose, "say which backend, traces and scheduling are in use");
 }
 
 void addVirtualClockOption(CLI::App& app, PortOptions& options)
 {
     app.add_flag("--virtual-clock", options.virtualClock,
-                 "with --port sim or none: time passes at once, so traces come out instantly with nominal timing");
+                 "with --port sim or none: no waiting, traces with nominal timing");
 }
 
 std::optional<std::string> portUsageError(const PortOptions& options, const std::string& configuredPort)

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/common_options.h"
+#include "cli/messages.h"
 #include "cli/port_options.h"
 #include "cli/send_report.h"
 #include "cli/settings_file.h"
@@ -22,6 +24,7 @@ struct SendArguments {
     std::string device;
     std::string command;
     std::string config;
+    bool quiet = false;
     PortOptions port;
 };
 
@@ -50,16 +53,18 @@ int send(const SendArguments& args)
     const bool all = args.device == "all";
     const std::optional<int> device = all ? std::optional<int>(0) : deviceNumber(args.device);
     if (!device) {
-        std::fprintf(stderr, "korvan send: \"%s\" is not a device: give a whole number from 0 to %d, or all\n",
-                     args.device.c_str(), kMaxDevice);
+        std::fprintf(stderr, "korvan send: %s is not a device: give a whole number from 0 to %d, or all\n",
+                     quote(args.device).c_str(), kMaxDevice);
         return 2;
     }
     const std::optional<Command> command = commandWord(args.command);
     if (!command) {
-        std::fprintf(stderr, "korvan send: \"%s\" is not a command: give on or off\n", args.command.c_str());
+        static constexpr std::string_view words[] = {"on", "off"};
+        std::fprintf(stderr, "korvan send: %s is not a command%s: give on or off\n", quote(args.command).c_str(),
+                     didYouMean(args.command, words).c_str());
         return 2;
     }
-    const SettingsResult settings = readSettings(settingsPath(args.config), "korvan send");
+    const SettingsResult settings = readSettings(args.config);
     if (!settings) {
         std::fprintf(stderr, "korvan send: %s\n", settings.error.c_str());
         return 2;
@@ -80,7 +85,7 @@ int send(const SendArguments& args)
     const SendResult result = all ? sendAll(*command, "command line") : sendDevice(*device, *command, "command line");
     if (args.port.verbose && !realTimeReport().empty())
         std::fprintf(stderr, "korvan: %s\n", realTimeReport().c_str());
-    return reportSend("korvan send", what, *command, result, session->port());
+    return reportSend("korvan send", what, *command, result, session->port(), args.quiet);
 }
 
 }  // namespace
@@ -89,11 +94,18 @@ void addSendCommand(CLI::App& app, Runner& run)
 {
     auto args = std::make_shared<SendArguments>();
     auto* sub = app.add_subcommand("send", "switch one device, or devices 0 to 19, on or off");
-    sub->add_option("DEVICE", args->device, "a device number 0..32767, or all")->required();
-    sub->add_option("COMMAND", args->command, "on or off")->required();
-    sub->add_option("--config", args->config, "the settings file");
+    sub->add_option("DEVICE", args->device, "a device number from 0 to 32767, or all for devices 0 to 19")
+        ->required()
+        ->option_text("DEVICE|all");
+    sub->add_option("COMMAND", args->command, "on or off")->required()->option_text("on|off");
+    addConfigOption(*sub, args->config);
     addPortOptions(*sub, args->port);
     addVirtualClockOption(*sub, args->port);
+    addQuietOption(*sub, args->quiet);
+    sub->footer("Examples:\n"
+                "  korvan send 7 on --port ieee1284:parport0\n"
+                "  korvan send all off --port sim --trace off.trace\n"
+                "  korvan send 7 on --port none --trace - | korvan decode -");
     args->port.autoFallback = AutoFallback::refuse;
     sub->callback([&run, args] { run = [args] { return send(*args); }; });
 }

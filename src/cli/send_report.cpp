@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/messages.h"
 #include "korvan/sendReport.h"
 
 namespace korvan::cli {
@@ -18,7 +19,7 @@ long count(const SendResult& result, CommandResult::Outcome outcome)
 }  // namespace
 
 int reportSend(const std::string& who, const std::string& what, Command command, const SendResult& result,
-               const ParallelPort& port)
+               const ParallelPort& port, bool quiet)
 {
     using Outcome = CommandResult::Outcome;
     if (result.portFailure) {
@@ -35,7 +36,7 @@ int reportSend(const std::string& who, const std::string& what, Command command,
                          skipped > 0 ? (", " + std::to_string(skipped) + " skipped").c_str() : "");
         return 3;
     }
-    std::string line = "korvan: " + what;
+    std::string line = what;
     if (port.reachesEquipment())
         line += " sent on " + port.name();
     else
@@ -49,7 +50,7 @@ int reportSend(const std::string& who, const std::string& what, Command command,
                     : "; " + std::to_string(retried) + " on the second try (the first try's timing was disturbed)";
     if (skipped > 0)
         line += "; " + std::to_string(skipped) + " skipped";
-    std::printf("%s\n", line.c_str());
+    confirm(quiet, line);
     return 0;
 }
 

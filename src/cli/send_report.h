@@ -11,9 +11,10 @@
 
 namespace korvan::cli {
 
-// `who` names the command ("korvan send"), `what` the sequence ("device 7 on"). Returns 0
+// `who` names the command ("korvan send"), `what` the sequence ("device 7 on"). The
+// confirmation goes to stderr, as every message does, and not at all when quiet. Returns 0
 // when every command went out in time, else 3.
 int reportSend(const std::string& who, const std::string& what, Command command, const SendResult& result,
-               const ParallelPort& port);
+               const ParallelPort& port, bool quiet);
 
 }  // namespace korvan::cli

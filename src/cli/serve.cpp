@@ -15,6 +15,7 @@
 #include <systemd/sd-daemon.h>
 
 #include "cli/commands.h"
+#include "cli/common_options.h"
 #include "cli/port_options.h"
 #include "korvan/AuditLog.h"
 #include "korvan/Settings.h"
@@ -56,9 +57,8 @@ void waitForStop()
 
 int serve(const ServeOptions& options)
 {
-    const std::filesystem::path path =
-        options.config.empty() ? defaultSettingsPath() : std::filesystem::path(options.config);
-    const SettingsResult settings = loadSettings(path);
+    const std::filesystem::path path = settingsPath(options.config);
+    const SettingsResult settings = readSettings(options.config);
     if (!settings) {
         say(settings.error);
         return kBadUsageStatus;
@@ -142,8 +142,11 @@ void addServeCommand(CLI::App& app, Runner& run)
     auto options = std::make_shared<ServeOptions>();
     auto* sub = app.add_subcommand("serve", "a station: take commands over MQTT (the settings' [mqtt] table), "
                                             "publish states and results");
-    sub->add_option("--config", options->config, "the settings file");
+    addConfigOption(*sub, options->config);
     addPortOptions(*sub, options->port);
+    sub->footer("Examples:\n"
+                "  korvan serve --port ieee1284:parport0\n"
+                "  korvan serve --port sim --config station.toml");
     sub->callback([&run, options] { run = [options] { return serve(*options); }; });
 }
 

@@ -4,17 +4,10 @@
 
 namespace korvan::cli {
 
-std::filesystem::path settingsPath(const std::string& configOption)
+void reportSettingsWarnings(const SettingsResult& settings)
 {
-    return configOption.empty() ? defaultSettingsPath() : std::filesystem::path(configOption);
-}
-
-SettingsResult readSettings(const std::filesystem::path& path, const char* who)
-{
-    SettingsResult loaded = loadSettings(path);
-    for (const std::string& warning : loaded.warnings)
-        std::fprintf(stderr, "%s: warning: %s\n", who, warning.c_str());
-    return loaded;
+    for (const std::string& warning : settings.warnings)
+        std::fprintf(stderr, "korvan: warning: %s\n", warning.c_str());
 }
 
 GroupDirectory groupDirectory(const Settings& settings, const std::filesystem::path& settingsFile)

@@ -1,4 +1,5 @@
-// The settings file a command uses: --config FILE, else the default one.
+// What the commands do with the settings beyond reading them: the warnings, and where the
+// group files are.
 #pragma once
 
 #include <filesystem>
@@ -9,10 +10,8 @@
 
 namespace korvan::cli {
 
-std::filesystem::path settingsPath(const std::string& configOption);
-
-// Loads the settings; each warning (an unknown key) goes to stderr at once, after `who`.
-SettingsResult readSettings(const std::filesystem::path& path, const char* who);
+// Each warning of the settings (a key korvan does not know) on stderr.
+void reportSettingsWarnings(const SettingsResult& settings);
 
 // Where the group files are: group_dir, else the working directory ("."); or, when group_dir
 // names no directory, the message that says so.

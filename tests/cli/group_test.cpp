@@ -88,7 +88,7 @@ TEST_F(GroupCommandTest, ANegativeEntryIsSkippedReportedAndLogged)
     writeBytes(dir / "g.data", " 5 -3 12 -1");
     ASSERT_EQ(group("g on --port none --trace group.trace"), 0) << err();
     EXPECT_NE(err().find("device -3 on skipped: not a device number"), std::string::npos) << err();
-    EXPECT_NE(out().find("1 skipped"), std::string::npos) << out();
+    EXPECT_NE(err().find("1 skipped"), std::string::npos) << err();
     ASSERT_EQ(korvan("send 5 on --port none --trace five.trace"), 0) << err();
     ASSERT_EQ(korvan("send 12 on --port none --trace twelve.trace"), 0) << err();
     EXPECT_EQ(traceValues("group.trace"), traceValues("five.trace") + traceValues("twelve.trace"));

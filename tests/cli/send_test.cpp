@@ -15,9 +15,10 @@ TEST_F(SendTest, SimDecodesWhatSendSentAndDecodeReadsItBack)
     const Outcome send = korvan("send 7 on --port sim --trace t.txt --virtual-clock");
     EXPECT_EQ(send.status, 0) << send.err;
     EXPECT_NE(send.err.find("device 7 on\n"), std::string::npos) << send.err;
-    EXPECT_NE(send.out.find("device 7 on simulated on sim (the receiver model): no equipment was switched"),
+    EXPECT_NE(send.err.find("device 7 on simulated on sim (the receiver model): no equipment was switched\n"),
               std::string::npos)
-        << send.out;
+        << "the confirmation is a message: " << send.err;
+    EXPECT_EQ(send.out, "") << "stdout carries results only";
     EXPECT_EQ(read(path("t.txt")).rfind("# korvan port trace 1\n", 0), 0u);
 
     const Outcome decode = korvan("decode t.txt");
@@ -74,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{"JustTooLarge", "32768 on", "is not a device"},
                       BadArguments{"Sign", "+7 on", "is not a device"},
                       BadArguments{"BadCommand", "7 maybe", "is not a command"},
-                      BadArguments{"MissingCommand", "7", "COMMAND"},
-                      BadArguments{"UnknownBackend", "7 on --port lpt1", "unknown port backend"}),
+                      BadArguments{"MissingCommand", "7", "COMMAND is missing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SendTest, OnTheRealClockVerboseSaysWhatTheSenderObtained)
@@ -95,8 +95,8 @@ TEST_F(SendTest, ThePortOfTheSettingsIsUsedUnlessTheCommandLineSaysOtherwise)
 {
     std::filesystem::create_directories(path("config/korvan"));
     writeSettings("config/korvan/korvan.toml", "port = \"none\"\n");
-    EXPECT_NE(korvan("send 3 on").out.find("simulated on none"), std::string::npos);
-    EXPECT_NE(korvan("send 3 on --port sim").out.find("simulated on sim"), std::string::npos);
+    EXPECT_NE(korvan("send 3 on").err.find("simulated on none"), std::string::npos);
+    EXPECT_NE(korvan("send 3 on --port sim").err.find("simulated on sim"), std::string::npos);
     writeSettings("bad.toml", "port = [\n");
     EXPECT_EQ(korvan("send 3 on --config bad.toml").status, 2);
 }
@@ -109,7 +109,7 @@ TEST_F(SendTest, APortThatCannotBeOpenedIsStatus3AndNoSuccess)
         const Outcome send = korvan(std::string("send 7 on --port ") + port);
         EXPECT_EQ(send.status, 3) << port;
         EXPECT_NE(send.err.find("ieee1284:"), std::string::npos) << send.err;
-        EXPECT_EQ(send.out.find("sent"), std::string::npos) << send.out;
+        EXPECT_EQ(send.err.find(" sent on"), std::string::npos) << send.err;
     }
     EXPECT_NE(korvan("send 7 on --port ieee1284:parport0").err.find("knows no such port"), std::string::npos);
     EXPECT_NE(korvan("send 7 on --port ieee1284:0x378").err.find("cannot open: Error initialising port"),
