@@ -25,7 +25,8 @@ measure() {
     if [ -x "$gaps" ]; then "$gaps" 2000; fi
     i=1
     while [ "$i" -le "$runs" ]; do
-        "$korvan" send all on --port none --trace "$work/t$i.txt" >/dev/null
+        # 3: a command disturbed on both tries, which the widths below show.
+        "$korvan" send all on --port none --trace "$work/t$i.txt" >/dev/null || [ $? -eq 3 ]
         i=$((i + 1))
     done
     # All runs together, so p99 and max cover every pulse measured.

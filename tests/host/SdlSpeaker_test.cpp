@@ -39,7 +39,9 @@ TEST_F(SdlSpeakerTest, PlaysTheToneAsASquareWaveAndSilenceWithout)
         rate = spec.freq > 0 ? spec.freq : 48000;
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         nosound();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The disk driver writes in real time: on a busy machine it falls behind, so the
+        // silence gets time enough to reach the file.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
     }
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
