@@ -2,10 +2,8 @@
 // the program on virtual time.
 //
 //   BM_TakePicture        the screen to RGB with the pointer on top
-//   BM_UploadFrame        the picture into the window's texture (goal <= 1 ms)
-//   BM_PresentFrame       one whole frame: the upload, then copy and present, with no vsync wait
-//   (both on SDL's offscreen driver, so no window shows; SDL picks the renderer, which on a
-//   machine without a GPU is OpenGL on llvmpipe; SDL_RENDER_DRIVER=software picks SDL's own)
+//   BM_PresentFrame       one whole frame into the window's surface and shown (goal <= 1 ms),
+//   (on SDL's offscreen driver, so no window shows)
 //   BM_HeadlessIdleLogin  the login dialog idling (its message loop and scrolling credits) for
 //                         10 virtual seconds; virtual_s_per_wall_s is the speed-up (goal >= 100)
 //
@@ -53,8 +51,7 @@ void BM_TakePicture(benchmark::State& state)
 }
 BENCHMARK(BM_TakePicture);
 
-template <void (SdlWindow::*frame)()>
-void BM_Frame(benchmark::State& state)
+void BM_PresentFrame(benchmark::State& state)
 {
     drawSomething();
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -68,14 +65,15 @@ void BM_Frame(benchmark::State& state)
             state.SkipWithError(error->c_str());
         } else {
             SdlWindow& window = *std::get<std::unique_ptr<SdlWindow>>(opened);
-            for (auto _ : state)
-                (window.*frame)();
+            for (auto _ : state) {
+                window.redrawAll();
+                window.present();
+            }
         }
     }
     SDL_Quit();
 }
-BENCHMARK(BM_Frame<&SdlWindow::upload>)->Name("BM_UploadFrame")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Frame<&SdlWindow::present>)->Name("BM_PresentFrame")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_HeadlessIdleLogin(benchmark::State& state)
 {

@@ -57,7 +57,7 @@ int main()
             return 1;
         }
         SdlWindow& window = *std::get<std::unique_ptr<SdlWindow>>(opened);
-        std::printf("window, renderer, texture     %7.1f ms\n", msSince(t));
+        std::printf("window and its surface       %7.1f ms\n", msSince(t));
         {
             SdlSpeaker speaker([] {});
             std::printf("speaker (no device until a tone) %4.1f ms\n", msSince(t));
@@ -73,8 +73,9 @@ int main()
             std::printf("login dialog drawn            %7.1f ms\n", msSince(t));
             window.present();
             std::printf("its presentation              %7.1f ms\n", msSince(t));
+            window.redrawAll();
             window.present();
-            std::printf("a presentation after that     %7.1f ms\n", msSince(t));
+            std::printf("a whole one after that      %7.1f ms\n", msSince(t));
         }
     }
     SDL_Quit();

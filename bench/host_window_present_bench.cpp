@@ -1,14 +1,15 @@
-// One frame presented in a real window on the display in DISPLAY, as the window host does
-// it (picture, texture upload, copy, present), with the renderer the window host asks for
-// (SDL's software renderer drawing into a shared-memory X image) unless SDL_RENDER_DRIVER
-// and SDL_FRAMEBUFFER_ACCELERATION say otherwise. bench/run runs it in its Xvfb twice: so,
-// and with SDL_RENDER_DRIVER=opengl (on a machine without a GPU, llvmpipe).
-// host_present_bench measures the same on SDL's offscreen driver, which needs no display.
+// Presenting frames in a real window on the display in DISPLAY, at scale 1 and 2: the whole
+// screen, and one step of the main screen's slogan (an 8 x 256 band) as the window host
+// shows it (SdlWindow: the changed part into the window surface), beside the other way SDL
+// offers (a streaming texture updated by the same rectangle, then the software renderer's
+// copy and present of the whole window). The host_present_bench measures the same on SDL's
+// offscreen driver, which needs no display.
 //
 //   DISPLAY=:99 build/release/bench/host_window_present_bench
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "host/sdl/SdlWindow.h"
 #include "platform/dos.h"
@@ -19,7 +20,9 @@ namespace {
 
 using namespace korvan;
 
-void BM_PresentOnDisplay(benchmark::State& state)
+constexpr PixelRect kBand{192, 205, 192 + 255, 212};
+
+void drawSomething()
 {
     resetMachine();
     initgraph(VGA, VGAHI, "");
@@ -27,31 +30,96 @@ void BM_PresentOnDisplay(benchmark::State& state)
         setfillstyle(SOLID_FILL, i);
         bar(i * 40, 0, i * 40 + 39, 479);
     }
+}
+
+// One step of the slogan: the band drawn in the other of two colours.
+void stepBand()
+{
+    static int colour = 1;
+    colour ^= 3;
+    setfillstyle(SOLID_FILL, colour);
+    bar(kBand.left, kBand.top, kBand.right, kBand.bottom);
+}
+
+bool sdlUp(benchmark::State& state)
+{
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no DISPLAY");
-        return;
+        return false;
     }
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);  // as runSdl does
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError(SDL_GetError());
-        return;
+        return false;
     }
+    return true;
+}
+
+template <bool wholeScreen>
+void BM_Surface(benchmark::State& state)
+{
+    drawSomething();
+    if (!sdlUp(state))
+        return;
     {
-        auto opened = SdlWindow::open({"korvan present bench", 1, false});
+        const int scale = static_cast<int>(state.range(0));
+        auto opened = SdlWindow::open({"korvan present bench", scale, false});
         if (auto* error = std::get_if<std::string>(&opened)) {
             state.SkipWithError(error->c_str());
         } else {
             SdlWindow& window = *std::get<std::unique_ptr<SdlWindow>>(opened);
-            window.present();  // the first frame sets the renderer up
-            for (auto _ : state)
+            window.present();
+            for (auto _ : state) {
+                stepBand();
+                if (wholeScreen)
+                    window.redrawAll();
                 window.present();
-            state.SetLabel(SDL_GetHint(SDL_HINT_RENDER_DRIVER));
+            }
         }
     }
     SDL_Quit();
 }
-BENCHMARK(BM_PresentOnDisplay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Surface<true>)->Name("BM_SurfaceWholeScreen")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Surface<false>)->Name("BM_SurfaceBand")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_TextureBand(benchmark::State& state)
+{
+    drawSomething();
+    if (!sdlUp(state))
+        return;
+    const int scale = static_cast<int>(state.range(0));
+    SDL_Window* window = SDL_CreateWindow("korvan present bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          kScreenWidth * scale, kScreenHeight * scale, 0);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                                        kScreenWidth, kScreenHeight)
+                                    : nullptr;
+    if (!texture) {
+        state.SkipWithError(SDL_GetError());
+    } else {
+        SDL_RenderSetLogicalSize(renderer, kScreenWidth, kScreenHeight);
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
+        const SDL_Rect band{kBand.left, kBand.top, kBand.right - kBand.left + 1, kBand.bottom - kBand.top + 1};
+        for (auto _ : state) {
+            stepBand();
+            takePicture(rgb, true, kBand);
+            SDL_UpdateTexture(texture, &band, &rgb[static_cast<std::size_t>((band.y * kScreenWidth + band.x) * 3)],
+                              kScreenWidth * 3);
+            SDL_RenderClear(renderer);
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            SDL_RenderPresent(renderer);
+        }
+    }
+    if (texture)
+        SDL_DestroyTexture(texture);
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    if (window)
+        SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+BENCHMARK(BM_TextureBand)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

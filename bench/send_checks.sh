@@ -47,7 +47,7 @@ measure() {
         rejected=$((rejected + $(grep -c 'rejected' "$work/decoded.txt" || true)))
         failed=$((failed + $(grep -c 'NOT sent: timing disturbed' "$work/err.txt" || true)))
         local retried
-        retried=$(sed -n 's/.*; \([0-9]*\) on the second try.*/\1/p; s/.*; on the second try.*/1/p' "$work/err.txt")
+        retried=$(sed -n '/NOT sent/d; s/.*; \([0-9]*\) on the second try.*/\1/p; s/.*; on the second try.*/1/p' "$work/err.txt")
         second=$((second + ${retried:-0}))
         while read -r device; do
             commands=$((commands + 1))

@@ -16,7 +16,8 @@
 //   window_watch pixel TITLE X Y
 //       prints the window's pixel at (X, Y) as RRGGBB in hex.
 //
-// The window must be at scale 1 (--scale 1), so window pixels are screen pixels.
+// Coordinates are screen pixels; with --scale N first (the program's --scale N), each is
+// read at N times its place in the window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <sys/types.h>
@@ -111,6 +112,8 @@ std::vector<unsigned long> grab(Display* display, Window window, int x, int y, i
 
 int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
 
+int scale = 1;
+
 constexpr unsigned long kTitleFrameRgb = 0x6565a2;  // colour 4 as the login dialog programs it
 
 int start(Display* display, const std::string& title, char** program)
@@ -130,12 +133,16 @@ int start(Display* display, const std::string& title, char** program)
     }
     std::printf("window_ms=%.1f\n", monotonicMs() - t0);
     std::fflush(stdout);
+    // One row through the dialog's frame: read at every millisecond, a whole window would
+    // cost the X server more than the start being measured.
+    const int row = 200 * scale;
+    const int width = 640 * scale;
     bool content = false;
     const double until = t0 + 10'000;
     while (monotonicMs() < until) {
         // Looked up every time: SDL may make the window again for the renderer it picks.
         const Window window = findTitled(display, DefaultRootWindow(display), title);
-        const auto pixels = grab(display, window, 0, 0, 640, 480);
+        const auto pixels = grab(display, window, 0, row, width, 1);
         if (pixels.empty()) {
             sleepMs(1);
             continue;
@@ -145,7 +152,7 @@ int start(Display* display, const std::string& title, char** program)
             std::printf("first_frame_ms=%.1f\n", monotonicMs() - t0);
             std::fflush(stdout);
         }
-        if (content && pixels[200 * 640 + 68] == kTitleFrameRgb) {
+        if (content && pixels[static_cast<std::size_t>(68 * scale)] == kTitleFrameRgb) {
             std::printf("login_drawn_ms=%.1f\n", monotonicMs() - t0);
             return 0;
         }
@@ -165,10 +172,10 @@ double median(std::vector<double> values)
 
 int band(Display* display, const std::string& title, double seconds)
 {
-    constexpr int kX = 24 * 8;
-    constexpr int kY = 205;
-    constexpr int kWidth = 32 * 8;
-    constexpr int kHeight = 8;
+    const int kX = 24 * 8 * scale;
+    const int kY = 205 * scale;
+    const int kWidth = 32 * 8 * scale;
+    const int kHeight = 8 * scale;
     constexpr double kSampleMs = 2;
     constexpr double kSameStepMs = 60;  // the two steps of a pair are one call (about 1 ms) apart
     const Window window = waitForWindow(display, title, 2'000);
@@ -210,7 +217,7 @@ int band(Display* display, const std::string& title, double seconds)
 int pixel(Display* display, const std::string& title, int x, int y)
 {
     const Window window = waitForWindow(display, title, 2'000);
-    const auto value = window ? grab(display, window, x, y, 1, 1) : std::vector<unsigned long>{};
+    const auto value = window ? grab(display, window, x * scale, y * scale, 1, 1) : std::vector<unsigned long>{};
     if (value.empty()) {
         std::fprintf(stderr, "window_watch: no window titled %s to read\n", title.c_str());
         return 1;
@@ -221,7 +228,7 @@ int pixel(Display* display, const std::string& title, int x, int y)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: window_watch start TITLE -- PROGRAM ARGS... | band TITLE SECONDS | pixel TITLE X Y\n");
+    std::fprintf(stderr, "usage: window_watch [--scale N] start TITLE -- PROGRAM ARGS... | band TITLE SECONDS | pixel TITLE X Y\n");
     return 2;
 }
 
@@ -229,6 +236,11 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], "--scale") == 0) {
+        scale = std::max(1, std::atoi(argv[2]));
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3)
         return usage();
     std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(nullptr), &XCloseDisplay);

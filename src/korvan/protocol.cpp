@@ -119,6 +119,8 @@ private:
         spunUs_ += now - start;
     }
 
+    // Made before the first write: the sequence's times are the wall clock's.
+    OnWallClock onWallClock_;
     std::optional<PortError> failure_;
     std::int64_t lastUs_ = 0;
     std::vector<TimedWrite> writes_;

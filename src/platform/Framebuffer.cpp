@@ -19,14 +19,34 @@ constexpr std::array<std::int8_t, 16> kDefaultMap{0, 1, 2, 3, 4, 5, 20, 7, 56, 5
 
 }  // namespace
 
+void PixelRect::add(int x, int y) {
+    if (empty()) {
+        *this = {x, y, x, y};
+        return;
+    }
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x);
+    bottom = std::max(bottom, y);
+}
+
+void PixelRect::add(const PixelRect& other) {
+    if (other.empty()) return;
+    add(other.left, other.top);
+    add(other.right, other.bottom);
+}
+
 Framebuffer::Framebuffer() { resetPalette(); }
 
 void Framebuffer::set(int x, int y, int colour) {
     if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return;
     auto& pixel = pixels_[static_cast<std::size_t>(y * kScreenWidth + x)];
     const auto value = static_cast<std::uint8_t>(colour & 15);
-    changed_ |= pixel != value;
+    if (pixel == value) return;
     pixel = value;
+    changed_ = true;
+    ++revision_;
+    dirty_.add(x, y);
 }
 
 int Framebuffer::get(int x, int y) const {
@@ -45,14 +65,19 @@ void Framebuffer::fillRect(int left, int top, int right, int bottom, int colour)
     for (int y = top; y <= bottom; ++y) {
         const auto value = static_cast<std::uint8_t>(colour & 15);
         const auto row = pixels_.begin() + y * kScreenWidth;
-        changed_ |= std::any_of(row + left, row + right + 1, [value](std::uint8_t p) { return p != value; });
+        const auto differing = std::count_if(row + left, row + right + 1, [value](std::uint8_t p) { return p != value; });
+        if (differing == 0) continue;
         std::fill(row + left, row + right + 1, value);
+        changed_ = true;
+        revision_ += static_cast<std::uint64_t>(differing);
+        dirty_.add(PixelRect{left, y, right, y});
     }
 }
 
 void Framebuffer::resetPalette() {
     paletteMap = kDefaultMap;
     for (int reg = 0; reg < 64; ++reg) registers[static_cast<std::size_t>(reg)] = egaColour(reg);
+    markAllDirty();
 }
 
 Rgb Framebuffer::colourOf(int colourNumber) const {
@@ -60,16 +85,23 @@ Rgb Framebuffer::colourOf(int colourNumber) const {
     return registers[static_cast<std::size_t>(reg)];
 }
 
-void Framebuffer::toRgb(std::span<std::uint8_t> out) const {
+void Framebuffer::toRgb(std::span<std::uint8_t> out) const { toRgb(out, kWholeScreen); }
+
+void Framebuffer::toRgb(std::span<std::uint8_t> out, const PixelRect& area) const {
     assert(out.size() >= pixels_.size() * 3);
+    if (area.empty()) return;
     std::array<Rgb, 16> resolved;
     for (int c = 0; c < 16; ++c) resolved[static_cast<std::size_t>(c)] = colourOf(c);
-    std::uint8_t* o = out.data();
-    for (std::uint8_t p : pixels_) {
-        const Rgb& rgb = resolved[p];
-        *o++ = rgb.r;
-        *o++ = rgb.g;
-        *o++ = rgb.b;
+    for (int y = area.top; y <= area.bottom; ++y) {
+        const std::size_t first = static_cast<std::size_t>(y * kScreenWidth + area.left);
+        const std::size_t count = static_cast<std::size_t>(area.right - area.left + 1);
+        std::uint8_t* o = out.data() + first * 3;
+        for (std::size_t i = first; i < first + count; ++i) {
+            const Rgb& rgb = resolved[pixels_[i]];
+            *o++ = rgb.r;
+            *o++ = rgb.g;
+            *o++ = rgb.b;
+        }
     }
 }
 

@@ -16,6 +16,17 @@ namespace korvan {
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 480;
 
+// A rectangle of pixels, both corners included; empty when right < left.
+struct PixelRect {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool empty() const { return right < left || bottom < top; }
+    void add(int x, int y);
+    void add(const PixelRect& other);
+    bool operator==(const PixelRect&) const = default;
+};
+
+inline constexpr PixelRect kWholeScreen{0, 0, kScreenWidth - 1, kScreenHeight - 1};
+
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
     bool operator==(const Rgb&) const = default;
@@ -41,16 +52,28 @@ public:
 
     // The picture as packed RGB, 3 bytes a pixel, row by row (640 * 480 * 3 bytes).
     void toRgb(std::span<std::uint8_t> out) const;
+    // Only the pixels of area, into the same places of a whole picture.
+    void toRgb(std::span<std::uint8_t> out, const PixelRect& area) const;
 
     const std::uint8_t* data() const { return pixels_.data(); }
 
     // True when a pixel changed value since the last call. Drawing that repaints what is
     // already there (the idle loops' hover redraws) changes nothing, so no frame is presented.
     bool takeChanged() { return std::exchange(changed_, false); }
+    // Grows by one for every pixel that changes value: two equal readings mean not one pixel
+    // differs between them.
+    std::uint64_t revision() const { return revision_; }
+    // The pixels changed since the last call (or marked with markAllDirty), for a host that
+    // shows only what changed.
+    PixelRect takeDirty() { return std::exchange(dirty_, PixelRect{}); }
+    // Every pixel looks different although none changed value (the palette was reprogrammed).
+    void markAllDirty() { dirty_ = kWholeScreen; }
 
 private:
     std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels_{};
     bool changed_ = true;
+    std::uint64_t revision_ = 0;
+    PixelRect dirty_ = kWholeScreen;
 };
 
 }  // namespace korvan

@@ -1,7 +1,8 @@
 // The real clock and the virtual clock, and the DOS-style delay built on whichever is in use.
 //
-// The real clock reads CLOCK_MONOTONIC. User-interface waits sleep to an absolute deadline;
-// precise waits sleep until shortly before the deadline and spin on the clock for the rest.
+// The real clock reads CLOCK_MONOTONIC. User-interface waits run ahead of it by up to a
+// frame, then sleep to an absolute deadline; precise waits sleep until shortly before the
+// deadline and spin on the clock for the rest.
 // Both ask the kernel for the smallest timer slack for the waiting thread, so a sleep ends
 // within some tens of microseconds of its deadline instead of the default 50 us and more.
 #include "platform/clock.h"
@@ -43,8 +44,6 @@ void useFineTimerSlack() {
     done = true;
 }
 
-thread_local std::int64_t lastRestNs = 0;
-
 void sleepUntilNs(std::int64_t absoluteNs) {
     useFineTimerSlack();
     timespec ts{};
@@ -52,7 +51,6 @@ void sleepUntilNs(std::int64_t absoluteNs) {
     ts.tv_nsec = static_cast<long>(absoluteNs % kNsPerS);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
-    lastRestNs = monotonicNs();
 }
 
 RealClock& defaultClock() {
@@ -72,14 +70,36 @@ LastDelay lastDelay;
 
 RealClock::RealClock() : originNs_(monotonicNs()) {}
 
-std::int64_t RealClock::nowUs() { return (monotonicNs() - originNs_) / kNsPerUs; }
+std::int64_t RealClock::wallUs() const { return (monotonicNs() - originNs_) / kNsPerUs; }
+
+std::int64_t RealClock::nowUs() { return std::max(wallUs(), programUs_.load(std::memory_order_relaxed)); }
 
 void RealClock::sleepUntilUs(std::int64_t deadline) {
-    if (deadline <= nowUs()) return;
+    waitedSincePoll_ = true;
+    const std::int64_t wall = wallUs();
+    if (deadline <= wall) return;
+    if (deadline <= wall + kLeadUs && onWallClock_.load(std::memory_order_relaxed) == 0) {
+        if (deadline > programUs_.load(std::memory_order_relaxed)) programUs_.store(deadline, std::memory_order_relaxed);
+        return;
+    }
     sleepUntilNs(originNs_ + deadline * kNsPerUs);
 }
 
+void RealClock::sleepOffLead() {
+    const std::int64_t ahead = programUs_.load(std::memory_order_relaxed);
+    if (ahead > wallUs()) sleepUntilNs(originNs_ + ahead * kNsPerUs);
+}
+
+void RealClock::enterWallClock() {
+    onWallClock_.fetch_add(1, std::memory_order_relaxed);
+    sleepOffLead();
+}
+
+void RealClock::leaveWallClock() { onWallClock_.fetch_sub(1, std::memory_order_relaxed); }
+
 void RealClock::preciseUntilUs(std::int64_t deadline) {
+    waitedSincePoll_ = true;
+    sleepOffLead();
     const std::int64_t deadlineNs = originNs_ + deadline * kNsPerUs;
     if (deadlineNs - monotonicNs() > kSpinWindowUs * kNsPerUs)
         sleepUntilNs(deadlineNs - kSpinWindowUs * kNsPerUs);
@@ -87,9 +107,35 @@ void RealClock::preciseUntilUs(std::int64_t deadline) {
     }
 }
 
-void RealClock::chargePoll() {
-    const std::int64_t now = monotonicNs();
-    if (now - lastRestNs > kBusyPollUs * kNsPerUs) sleepUntilNs(now + kPollRestUs * kNsPerUs);
+void RealClock::chargePoll(PollSeen seen) {
+    if (waitedSincePoll_ || seen.state != lastPollState_) sitesSinceWait_.clear();
+    if (std::find(sitesSinceWait_.begin(), sitesSinceWait_.end(), seen.site) != sitesSinceWait_.end()) {
+        sleepUntilUs(nowUs() + kPollRestUs);
+        sitesSinceWait_.clear();
+    }
+    sitesSinceWait_.push_back(seen.site);
+    waitedSincePoll_ = false;
+    lastPollState_ = seen.state;
+}
+
+void VirtualClock::chargePoll(PollSeen seen) {
+    if (!quiet_ || seen.state != quietState_) {
+        quiet_ = true;
+        quietState_ = seen.state;
+        quietSites_.clear();
+    }
+    quietSites_.push_back(seen.site);
+    if (quietSites_.size() == 2 * kSkipRound) {
+        const auto middle = quietSites_.begin() + kSkipRound;
+        if (nextAction_ && std::equal(quietSites_.begin(), middle, middle)) {
+            // The polls still to come before the action are at now_ + k * kPollCostUs, k >= 1.
+            const std::int64_t before = (nextAction_() - now_ - 1) / kPollCostUs;
+            const std::int64_t rounds = (before - 1) / static_cast<std::int64_t>(kSkipRound);
+            if (rounds > 0) advanceTo(now_ + rounds * static_cast<std::int64_t>(kSkipRound) * kPollCostUs);
+        }
+        quietSites_.erase(quietSites_.begin(), middle);
+    }
+    advanceTo(now_ + kPollCostUs);
 }
 
 void VirtualClock::advanceTo(std::int64_t t) {
@@ -123,5 +169,9 @@ void delay(int ms) {
 }
 
 std::int64_t nowUs() { return clock().nowUs(); }
+
+OnWallClock::OnWallClock() : clock_(clock()) { clock_.enterWallClock(); }
+
+OnWallClock::~OnWallClock() { clock_.leaveWallClock(); }
 
 }  // namespace korvan

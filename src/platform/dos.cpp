@@ -65,8 +65,9 @@ void mouseDriver(REGS& r) {
 int int86(int intno, REGS* in, REGS* out) {
     REGS r = *in;
     if (intno == 0x33) {
-        if (r.x.ax == 3) inputPoll();
+        if (r.x.ax == 3) inputPoll(__builtin_return_address(0));
         std::lock_guard guard(machineLock());
+        if (r.x.ax != 3) noteInputChange();
         mouseDriver(r);
     }
     *out = r;

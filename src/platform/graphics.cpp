@@ -164,6 +164,11 @@ void bar(int left, int top, int right, int bottom) {
     }
 }
 
+std::uint64_t screenRevision() {
+    Guard guard(machineLock());
+    return buffer.revision();
+}
+
 void getpalette(palettetype* palette) {
     Guard guard(machineLock());
     palette->size = 16;
@@ -175,6 +180,7 @@ void setrgbpalette(int colornum, int red, int green, int blue) {
     {
         Guard guard(machineLock());
         buffer.registers[static_cast<std::size_t>(colornum)] = Rgb{dacComponent(red), dacComponent(green), dacComponent(blue)};
+        buffer.markAllDirty();
     }
     markFrameChanged();
 }

@@ -5,6 +5,7 @@
 // take pictures at any time.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 #include <filesystem>
@@ -53,6 +54,9 @@ void settextjustify(int horiz, int vert);
 void outtextxy(int x, int y, const char* text);
 int textwidth(const char* text);
 int textheight(const char* text);
+
+// Grows whenever a pixel changes value: equal readings mean the screen's pixels are the same.
+std::uint64_t screenRevision();
 
 void getpalette(palettetype* palette);
 // Components are 0-255 (see the scale note in graphics.cpp).

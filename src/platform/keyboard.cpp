@@ -55,7 +55,9 @@ KeyRing& keys()
 std::optional<int> popKey() {
     std::lock_guard guard(machineLock());
     if (keys().count == 0) return std::nullopt;
-    return keys().pop();
+    const int code = keys().pop();
+    noteInputChange();
+    return code;
 }
 
 std::atomic<int> secretTypers{0};
@@ -67,12 +69,14 @@ void resetKeyboard() { keys().clear(); }
 void pushKey(std::uint8_t code) {
     std::lock_guard guard(machineLock());
     keys().push(code);
+    noteInputChange();
 }
 
 void pushExtendedKey(std::uint8_t scan) {
     std::lock_guard guard(machineLock());
     // Both codes or neither: a lone 0 would make the next key read as a scan code.
     if (keys().count + 2 > kCapacity) return;
+    noteInputChange();
     keys().push(0);
     keys().push(scan);
 }
@@ -80,10 +84,11 @@ void pushExtendedKey(std::uint8_t scan) {
 void clearKeys() {
     std::lock_guard guard(machineLock());
     keys().clear();
+    noteInputChange();
 }
 
 bool kbhit() {
-    inputPoll();
+    inputPoll(__builtin_return_address(0));
     std::lock_guard guard(machineLock());
     return keys().count != 0;
 }
@@ -96,7 +101,7 @@ bool secretTyping() { return secretTypers.load() > 0; }
 
 int getch() {
     for (;;) {
-        inputPoll();
+        inputPoll(__builtin_return_address(0));
         if (auto code = popKey()) return *code;
         delay(1);
     }

@@ -1,5 +1,6 @@
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/clock.h"
@@ -13,7 +14,10 @@ constexpr int kNoEnd = -1;
 
 std::atomic<std::uint64_t> generation{0};
 std::atomic<int> pendingEnd{kNoEnd};
+std::atomic<bool> polled{false};
 std::function<void()> frameObserver;
+std::uint64_t inputChanges = 0;  // guarded by machineLock
+PixelRect shownPointer;  // where takeChangedArea last saw the pointer (guarded by machineLock)
 
 void drawPointer(std::span<std::uint8_t> rgb, const PointerState& p) {
     for (int row = 0; row < kPointerHeight; ++row) {
@@ -48,11 +52,28 @@ void markFrameChanged() {
 
 void setFrameObserver(std::function<void()> observer) { frameObserver = std::move(observer); }
 
-void takePicture(std::span<std::uint8_t> rgb, bool withPointer) {
+void takePicture(std::span<std::uint8_t> rgb, bool withPointer) { takePicture(rgb, withPointer, kWholeScreen); }
+
+void takePicture(std::span<std::uint8_t> rgb, bool withPointer, const PixelRect& area) {
     assert(rgb.size() >= static_cast<std::size_t>(kScreenWidth * kScreenHeight * 3));
     std::lock_guard guard(machineLock());
-    screenBuffer().toRgb(rgb);
+    screenBuffer().toRgb(rgb, area);
     if (withPointer && pointerDevice().visible()) drawPointer(rgb, pointerDevice());
+}
+
+PixelRect takeChangedArea() {
+    std::lock_guard guard(machineLock());
+    PixelRect area = screenBuffer().takeDirty();
+    const PointerState& p = pointerDevice();
+    PixelRect pointer;
+    if (p.visible())
+        pointer = {p.x, p.y, std::min(p.x + kPointerWidth, kScreenWidth) - 1, std::min(p.y + kPointerHeight, kScreenHeight) - 1};
+    if (pointer != shownPointer) {
+        area.add(shownPointer);
+        area.add(pointer);
+        shownPointer = pointer;
+    }
+    return area;
 }
 
 void requestEnd(int status) { pendingEnd.store(status < 0 ? 0 : status); }
@@ -63,8 +84,18 @@ std::optional<int> endRequested() {
     return status;
 }
 
-void inputPoll() {
-    clock().chargePoll();
+void noteInputChange() { ++inputChanges; }
+
+bool programHasPolled() { return polled.load(std::memory_order_acquire); }
+
+void inputPoll(const void* site) {
+    if (!polled.load(std::memory_order_relaxed)) polled.store(true, std::memory_order_release);
+    std::uint64_t state = 0;
+    {
+        std::lock_guard guard(machineLock());
+        state = inputChanges * 0x9E3779B97F4A7C15u ^ generation.load(std::memory_order_relaxed);
+    }
+    clock().chargePoll({reinterpret_cast<std::uintptr_t>(site), state});
     if (auto status = endRequested()) throw ProgramEnd{*status};
 }
 
@@ -80,6 +111,7 @@ void resetMachine() {
     }
     resetSpeaker();
     pendingEnd.store(kNoEnd);
+    polled.store(false);
     markFrameChanged();
 }
 

@@ -13,6 +13,8 @@
 #include <optional>
 #include <span>
 
+#include "platform/Framebuffer.h"
+
 namespace korvan {
 
 // Thrown to end the program; caught only in main (or a host's program thread).
@@ -34,14 +36,24 @@ void setFrameObserver(std::function<void()> observer);
 // The picture as the operator sees it: 640 x 480 packed RGB, the pointer on top when
 // visible and withPointer is set.
 void takePicture(std::span<std::uint8_t> rgb, bool withPointer);
+// Only the pixels of area (and the pointer over them), into their places of a whole picture.
+void takePicture(std::span<std::uint8_t> rgb, bool withPointer, const PixelRect& area);
+// Host side: what looks different since the last call (changed pixels, all of them after a
+// palette change, the pointer's old and new places); the whole screen the first time.
+PixelRect takeChangedArea();
+
+// Host side: whether the program has polled its input since power-on (its first screen is
+// then drawn).
+bool programHasPolled();
 
 // Host side: ask the program to end with this status at its next input poll.
 void requestEnd(int status);
 std::optional<int> endRequested();
 
-// Called by every input poll (kbhit, getch, the mouse driver's reads): charges the clock's
-// poll cost and throws ProgramEnd when an end was requested.
-void inputPoll();
+// Called by every input poll (kbhit, getch, the mouse driver's reads) with the place in the
+// program it polls from: charges the clock's poll cost (telling it what the poll saw) and
+// throws ProgramEnd when an end was requested.
+void inputPoll(const void* site = nullptr);
 
 // Back to power-on state: screen, palette, graphics state, keyboard, console line, pointer
 // (with its driver present again), speaker silent, no pending end. Host hooks (the clock in

@@ -33,6 +33,11 @@ void clampPointer(PointerState& p);
 // One-pixel Bresenham line, both ends included, clipped to the screen.
 void drawLine(int x1, int y1, int x2, int y2, int colour);
 
+// Counts every change of the input devices' state (keys in or out of the buffer, the
+// pointer's place, buttons and driver settings), so a poll can tell nothing changed.
+// Guarded by machineLock().
+void noteInputChange();
+
 void resetGraphicsState();
 void resetKeyboard();
 void resetPointer();

@@ -49,6 +49,7 @@ void resetPointer() { device = PointerState{}; }
 void pointerSetDriverPresent(bool present) {
     std::lock_guard guard(machineLock());
     device.driverPresent = present;
+    noteInputChange();
     markFrameChanged();
 }
 
@@ -58,6 +59,7 @@ void pointerMoveTo(int x, int y) {
     device.x = x;
     device.y = y;
     clampPointer(device);
+    noteInputChange();
     if (device.visible() && (device.x != oldX || device.y != oldY)) markFrameChanged();
 }
 
@@ -68,6 +70,7 @@ void pointerSetButton(int bit, bool down) {
         device.buttons |= 1 << bit;
     else
         device.buttons &= ~(1 << bit);
+    noteInputChange();
 }
 
 PointerState pointerState() {

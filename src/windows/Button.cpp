@@ -82,9 +82,25 @@ bool Button::clicked()
     return true;
 }
 
+Button::ShownCaption Button::captionIn(int colour) const
+{
+    return {colour, px + sx / 2, py + sy / 2 + 1, ftype, fhv, fsize, z != nullptr ? z : "", screenRevision()};
+}
+
 void Button::mouse(int f, int i)
 {
-    text(hit() ? f : i);
+    const int colour = hit() ? f : i;
+    // Drawn again over pixels that have not changed since, the same caption changes none of
+    // them: only the graphics state it leaves is set. A user character size is not part of
+    // what is remembered, so such captions are always drawn.
+    if (fsize != USER_CHAR_SIZE && shown_ && *shown_ == captionIn(colour)) {
+        setcolor(colour);
+        settextstyle(ftype, fhv, fsize);
+        settextjustify(LEFT_TEXT, TOP_TEXT);
+        return;
+    }
+    text(colour);
+    shown_ = captionIn(colour);
 }
 
 }  // namespace korvan

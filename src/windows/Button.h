@@ -1,9 +1,12 @@
 // The push button: a 3-D rectangle with a centred caption, drawn raised (add) or pressed
-// (cbutton). It keeps no state between calls: clicked and mouse test the position of the
-// last mouse poll (m.x, m.y) and never poll again.
+// (cbutton). clicked and mouse test the position of the last mouse poll (m.x, m.y) and never
+// poll again. mouse remembers the caption it drew, so an idle loop that calls it on every
+// pass draws only when the hover state changes or something else drew on the screen.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "windows/Option.h"
 
@@ -34,6 +37,16 @@ public:
 
 private:
     int faceColour() const;
+
+    // A caption as mouse drew it, and the screen's revision just after.
+    struct ShownCaption {
+        int colour, x, y, font, direction, size;
+        std::string text;
+        std::uint64_t revision;
+        bool operator==(const ShownCaption&) const = default;
+    };
+    ShownCaption captionIn(int colour) const;
+    std::optional<ShownCaption> shown_;
 };
 
 }  // namespace korvan

@@ -1,6 +1,9 @@
 #include "platform/clock.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,7 +17,7 @@ TEST(VirtualClockTest, DelaysAndWaitsAdvanceExactly) {
     std::vector<std::int64_t> seen;
     vc.setObserver([&](std::int64_t t) { seen.push_back(t); });
     for (int i = 0; i < 3; ++i) delay(1);
-    vc.chargePoll();
+    vc.chargePoll({});
     delay(30);
     vc.preciseUntilUs(40'000);
     vc.sleepUntilUs(100);  // the past: time stays
@@ -28,7 +31,7 @@ TEST(VirtualClockTest, SameCallsGiveSameTimes) {
         VirtualClock vc;
         setClock(&vc);
         for (int i = 0; i < 100; ++i) {
-            vc.chargePoll();
+            vc.chargePoll({});
             delay(i % 3);
         }
         const std::int64_t t = nowUs();
@@ -37,6 +40,55 @@ TEST(VirtualClockTest, SameCallsGiveSameTimes) {
     };
     EXPECT_EQ(run(), run());
     EXPECT_EQ(run(), 100 * 5 + 33 * 1000 + 33 * 2000);
+}
+
+// A loop of polls from `sites` places in turn until the observer's action at 1 s: the
+// virtual time at which the loop first sees the action, and how many polls it made.
+struct PollLoop {
+    int sites;
+    bool stateChanges = false;
+    bool readsTheClock = false;
+};
+std::pair<std::int64_t, std::int64_t> runUntilAction(const PollLoop& loop, bool skipping) {
+    constexpr std::int64_t kActionUs = 1'000'000;
+    VirtualClock vc;
+    setClock(&vc);
+    std::int64_t seenAt = -1;
+    vc.setObserver([&](std::int64_t t) {
+        if (t >= kActionUs && seenAt < 0) seenAt = t;
+    });
+    if (skipping) vc.setNextAction([] { return kActionUs; });
+    std::int64_t polls = 0;
+    for (; seenAt < 0; ++polls) {
+        vc.chargePoll({static_cast<std::uintptr_t>(polls % loop.sites), loop.stateChanges ? static_cast<std::uint64_t>(polls) : 0});
+        if (loop.readsTheClock) nowUs();
+    }
+    setClock(nullptr);
+    return {seenAt, polls};
+}
+
+TEST(VirtualClockTest, AQuietPollLoopSkipsAheadToTheSameTimeInWholeRounds) {
+    const struct {
+        const char* name;
+        PollLoop loop;
+        bool skips;
+    } cases[] = {
+        {"one site", {1}, true},
+        {"three sites", {3}, true},
+        {"seven sites: rounds would not be whole", {7}, false},
+        {"a state that changes at every poll", {2, true}, false},
+        {"a loop that reads the clock", {2, false, true}, false},
+    };
+    for (const auto& c : cases) {
+        const auto [plainAt, plainPolls] = runUntilAction(c.loop, false);
+        const auto [skippedAt, skippedPolls] = runUntilAction(c.loop, true);
+        EXPECT_EQ(skippedAt, plainAt) << c.name;
+        EXPECT_EQ((plainPolls - skippedPolls) % static_cast<std::int64_t>(VirtualClock::kSkipRound), 0) << c.name;
+        if (c.skips)
+            EXPECT_LT(skippedPolls, 4 * static_cast<std::int64_t>(VirtualClock::kSkipRound)) << c.name;
+        else
+            EXPECT_EQ(skippedPolls, plainPolls) << c.name;
+    }
 }
 
 // A clock whose sleeps wake a fixed time late, as a loaded machine's do.
@@ -111,6 +163,97 @@ TEST(RealClockTest, WaitsReturnAtOrAfterTheirDeadline) {
     const std::int64_t deadline = nowUs() + 500;
     rc.preciseUntilUs(deadline);
     EXPECT_GE(rc.nowUs(), deadline);
+    setClock(nullptr);
+}
+
+// The program's time on a fresh real clock against the wall clock since it was made, to
+// within kReadingUs (two clocks read one after the other, in whole microseconds).
+constexpr std::int64_t kReadingUs = 3;
+class AheadOfWall {
+public:
+    explicit AheadOfWall(RealClock& rc) : start_(rc.nowUs()) {}
+    // The program's time first: a slow machine between the two reads makes it look behind,
+    // never ahead.
+    std::int64_t now() const {
+        const std::int64_t program = nowUs();
+        const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0_);
+        return program - start_ - wall.count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point t0_ = std::chrono::steady_clock::now();
+    std::int64_t start_;
+};
+
+long threadWakes() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+TEST(RealClockTest, AnIdleLoopRunsAheadAtMostAFrameAndWakesOnceAFrame) {
+    RealClock rc;
+    setClock(&rc);
+    const AheadOfWall ahead(rc);
+    const std::int64_t start = nowUs();
+    const long wakes = threadWakes();
+    std::int64_t mostAhead = 0;
+    for (int i = 0; i < 300; ++i) {
+        delay(1);
+        rc.chargePoll({});
+        mostAhead = std::max(mostAhead, ahead.now());
+    }
+    EXPECT_GE(nowUs() - start, 300'000) << "each delay lasts its millisecond in the program's time";
+    EXPECT_LE(mostAhead, RealClock::kLeadUs + kReadingUs);
+    EXPECT_GE(ahead.now(), -20'000) << "nor does the loop fall behind";
+    EXPECT_LT(threadWakes() - wakes, 60) << "300 ms of delay(1) sleep about once a frame";
+    setClock(nullptr);
+}
+
+TEST(RealClockTest, APollLoopRestsOnceARoundUnlessItWaitsOrSomethingChanges) {
+    const struct {
+        const char* name;
+        int sites;  // polls a round
+        bool waitBetween;
+        bool stateChanges;
+        std::int64_t atLeastUs, atMostUs;  // what 60 polls take
+    } cases[] = {
+        {"a loop of one poll", 1, false, false, 59 * RealClock::kPollRestUs, 200'000},
+        {"a loop of three polls", 3, false, false, 19 * RealClock::kPollRestUs, 45'000},
+        {"input that keeps changing", 1, false, true, 0, 20'000},
+        {"a loop of delay(1) and three polls", 3, true, false, 20'000, 45'000},
+    };
+    for (const auto& c : cases) {
+        RealClock rc;
+        setClock(&rc);
+        const std::int64_t start = nowUs();
+        for (std::uint64_t i = 0; i < 60; ++i) {
+            if (c.waitBetween && i % c.sites == 0) delay(1);
+            rc.chargePoll({i % c.sites, c.stateChanges ? i : 0});
+        }
+        EXPECT_GE(nowUs() - start, c.atLeastUs) << c.name;
+        EXPECT_LE(nowUs() - start, c.atMostUs) << c.name;
+        setClock(nullptr);
+    }
+}
+
+TEST(RealClockTest, OnTheWallClockTheLeadIsSleptOffAndWaitsEndOnTheWallClock) {
+    RealClock rc;
+    setClock(&rc);
+    const AheadOfWall ahead(rc);
+    delay(10);  // ahead by about 10 ms
+    {
+        const std::int64_t before = nowUs();
+        OnWallClock wallClock;
+        EXPECT_GE(nowUs(), before);
+        EXPECT_LE(ahead.now(), kReadingUs);
+        delay(5);
+        EXPECT_LE(ahead.now(), kReadingUs);
+        rc.preciseUntilUs(nowUs() + 500);
+        EXPECT_LE(ahead.now(), kReadingUs);
+    }
+    delay(5);
+    EXPECT_GT(ahead.now(), 0) << "after the scope the program runs ahead again";
     setClock(nullptr);
 }
 

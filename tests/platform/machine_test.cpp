@@ -85,6 +85,42 @@ TEST_F(MachineTest, RepaintingWhatIsAlreadyThereIsNoChange) {
     EXPECT_EQ(frameGeneration(), before + 1) << "only the caption's first recolouring shows";
 }
 
+TEST_F(MachineTest, ChangedAreaCoversWhatLooksDifferentAndNoMore) {
+    cleardevice();
+    takeChangedArea();
+    const struct {
+        const char* name;
+        void (*change)();
+        PixelRect area;
+    } cases[] = {
+        {"nothing", [] {}, {}},
+        {"a pixel", [] { putpixel(5, 7, 2); }, {5, 7, 5, 7}},
+        {"the same pixel again", [] { putpixel(5, 7, 2); }, {}},
+        {"two bars", [] { setfillstyle(SOLID_FILL, 3); bar(10, 20, 30, 25); bar(100, 200, 110, 210); }, {10, 20, 110, 210}},
+        {"a bar over itself", [] { bar(10, 20, 30, 25); }, {}},
+        {"the palette", [] { setrgbpalette(1, 9, 9, 9); }, kWholeScreen},
+        {"pointer shown", [] { pointerMoveTo(50, 60); mouseCall(1); }, {50, 60, 61, 78}},
+        {"pointer moved", [] { pointerMoveTo(52, 61); }, {50, 60, 63, 79}},
+        {"pointer at the corner", [] { pointerMoveTo(639, 479); }, {52, 61, 639, 479}},
+        {"pointer hidden", [] { mouseCall(2); }, {639, 479, 639, 479}},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        EXPECT_EQ(takeChangedArea(), c.area) << c.name;
+    }
+}
+
+TEST_F(MachineTest, PictureOfAnAreaLeavesTheRestAlone) {
+    setfillstyle(SOLID_FILL, 4);
+    bar(0, 0, 639, 479);
+    std::vector<std::uint8_t> rgb(kScreenWidth * kScreenHeight * 3, 7);
+    takePicture(rgb, false, {10, 20, 12, 21});
+    EXPECT_EQ(at(rgb, 10, 20), Framebuffer().colourOf(4));
+    EXPECT_EQ(at(rgb, 12, 21), Framebuffer().colourOf(4));
+    EXPECT_EQ(at(rgb, 13, 21), (Rgb{7, 7, 7}));
+    EXPECT_EQ(at(rgb, 10, 22), (Rgb{7, 7, 7}));
+}
+
 TEST_F(MachineTest, RequestedEndIsSeenAtTheNextPollAndClearedByReset) {
     requestEnd(0);
     EXPECT_EQ(endRequested(), 0);

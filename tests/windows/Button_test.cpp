@@ -171,6 +171,41 @@ TEST_F(ButtonTest, HoverRecoloursOnlyTheCaption)
     EXPECT_EQ(getpixel(100, 100), 15) << "outline untouched";
 }
 
+TEST_F(ButtonTest, HoverCaptionComesBackAfterOtherDrawingCoversIt)
+{
+    fillScreen(7);
+    Button b("Help", 0, 15);
+    b.setLocation(100, 100);
+    b.add();
+    pointAt(150, 110);
+    b.mouse(0, 8);
+    const auto drawn = pixels(101, 101, 199, 119);
+
+    setfillstyle(SOLID_FILL, 7);
+    bar(101, 101, 199, 119);
+    b.mouse(0, 8);
+    EXPECT_EQ(pixels(101, 101, 199, 119), drawn);
+}
+
+TEST_F(ButtonTest, RepeatedHoverLeavesTheGraphicsStateOfADrawnCaption)
+{
+    fillScreen(7);
+    Button b("Help", 0, 15);
+    b.setLocation(100, 100);
+    b.add();
+    pointAt(150, 110);
+    b.mouse(4, 8);
+    setcolor(2);
+    settextjustify(RIGHT_TEXT, BOTTOM_TEXT);
+    b.mouse(4, 8);
+    EXPECT_EQ(getcolor(), 4);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    const auto before = pixels(0, 0, 100, 40);
+    outtextxy(0, 0, "X");
+    EXPECT_EQ(count(0, 0, 7, 7, 4), count(0, 0, 100, 40, 4)) << "left and top justification again";
+    EXPECT_NE(pixels(0, 0, 100, 40), before);
+}
+
 class ButtonPictureTest : public ToolkitTest {
 protected:
     void drawButtons(bool pressed)

@@ -26,6 +26,7 @@ public:
     ~VirtualTime()
     {
         clock_.setObserver({});
+        clock_.setNextAction({});
         setClock(previous_);
     }
     VirtualTime(const VirtualTime&) = delete;
@@ -59,6 +60,7 @@ int runHeadless(HeadlessRun run, const std::function<int()>& program)
     VirtualTime time;
     ScriptRunner runner(std::move(run.script), run.verbose);
     time.clock().setObserver([&runner](std::int64_t nowUs) { runner.advanceTo(nowUs); });
+    time.clock().setNextAction([&runner] { return runner.nextActionUs(); });
     if (run.verbose)
         setSpeakerObserver([](std::int64_t timeUs, int hz) {
             std::fprintf(stderr, "[%" PRId64 ".%03" PRId64 " s] tone %d Hz\n", timeUs / 1'000'000,

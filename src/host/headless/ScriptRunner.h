@@ -26,6 +26,8 @@ public:
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 
     void advanceTo(std::int64_t nowUs);
+    // The time of the runner's next action: the next line, or the end of the script.
+    std::int64_t nextActionUs() const { return dueUs_; }
 
     bool snapFailed() const { return snapFailed_; }
 

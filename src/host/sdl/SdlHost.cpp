@@ -30,24 +30,29 @@ int buttonBit(Uint8 sdlButton)
     }
 }
 
-// Events in, a flag for a window that must be drawn again.
-void handle(const SDL_Event& event, ButtonEvents& buttons, bool& redraw)
+// Events in; a window event has the whole window drawn again.
+void handle(const SDL_Event& event, SdlWindow& window, ButtonEvents& buttons)
 {
     switch (event.type) {
     case SDL_QUIT:
         requestEnd(0);
         break;
     case SDL_WINDOWEVENT:
-        redraw = true;
+        window.redrawAll();
+        markFrameChanged();
         break;
-    case SDL_MOUSEMOTION:
-        pointerMoveTo(event.motion.x, event.motion.y);
+    case SDL_MOUSEMOTION: {
+        const SDL_Point at = window.toScreen(event.motion.x, event.motion.y);
+        pointerMoveTo(at.x, at.y);
         break;
+    }
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        pointerMoveTo(event.button.x, event.button.y);
+    case SDL_MOUSEBUTTONUP: {
+        const SDL_Point at = window.toScreen(event.button.x, event.button.y);
+        pointerMoveTo(at.x, at.y);
         buttons.add(buttonBit(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, SDL_GetTicks64());
         break;
+    }
     case SDL_KEYDOWN:
         if (auto key = dosKeyFor(event.key.keysym.sym))
             pressKey(*key);
@@ -72,10 +77,9 @@ public:
     SdlVideo()
     {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        // A 640 x 480 picture scaled by whole numbers needs no GPU: the software renderer
-        // starts faster and, where the GL is itself emulated (Xvfb, llvmpipe), costs a
-        // fraction of the CPU. SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION override.
-        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+        // The window surface as the window system's own image (a shared-memory X image), not
+        // a texture of a renderer that SDL would make for it: where the GL is itself emulated
+        // (Xvfb, llvmpipe) that costs many times the CPU. SDL_FRAMEBUFFER_ACCELERATION overrides.
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         ok_ = SDL_Init(SDL_INIT_VIDEO) == 0;
         if (ok_ && !SDL_getenv("SDL_VIDEODRIVER")) {
@@ -147,28 +151,33 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
     const Uint64 interval = static_cast<Uint64>(window.frameIntervalMs());
     std::uint64_t shown = frameGeneration() - 1;
     Uint64 lastPresent = 0;
+    // The first picture waits for the program's first input poll, when its first screen is
+    // drawn: shown earlier, a half-drawn login dialog would hold the rest back for a frame.
+    // A program that does not poll soon is shown anyway.
+    constexpr Uint64 kFirstPictureWaitMs = 200;
+    const Uint64 started = SDL_GetTicks64();
+    bool firstScreenDrawn = false;
     ButtonEvents buttons;
     while (!ended) {
         // Sleep until the next frame may be shown, a held-back release is due, or an event comes.
         const Uint64 now = SDL_GetTicks64();
         const Uint64 sincePresent = now - lastPresent;
         const bool changed = frameGeneration() != shown;
+        firstScreenDrawn = firstScreenDrawn || programHasPolled() || now - started >= kFirstPictureWaitMs;
         constexpr Uint64 kForever = ~Uint64{0};
-        Uint64 timeout = !changed ? kForever : sincePresent >= interval ? 0 : interval - sincePresent;
+        Uint64 timeout = !changed ? kForever : !firstScreenDrawn ? 1 : sincePresent >= interval ? 0 : interval - sincePresent;
         if (auto due = buttons.nextDueMs())
             timeout = std::min(timeout, *due > now ? *due - now : 0);
-        bool redraw = false;
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, timeout == kForever ? -1 : static_cast<int>(timeout))) {
-            handle(event, buttons, redraw);
+            handle(event, window, buttons);
             while (SDL_PollEvent(&event))
-                handle(event, buttons, redraw);
+                handle(event, window, buttons);
         }
         speaker.openIfWanted();
         buttons.applyDue(SDL_GetTicks64());
-        if (redraw)
-            shown = frameGeneration() - 1;
-        if (frameGeneration() != shown && SDL_GetTicks64() - lastPresent >= interval) {
+        firstScreenDrawn = firstScreenDrawn || programHasPolled();
+        if (firstScreenDrawn && frameGeneration() != shown && SDL_GetTicks64() - lastPresent >= interval) {
             wakePosted = false;  // what is drawn from here on wakes this thread again
             shown = frameGeneration();
             window.present();
