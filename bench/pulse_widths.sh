@@ -19,7 +19,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
-export XDG_STATE_HOME="$work/state"
+export XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 measure() {
     if [ -x "$gaps" ]; then "$gaps" 2000; fi

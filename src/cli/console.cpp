@@ -110,7 +110,14 @@ int runConsole(const ConsoleOptions& options)
         }
     }
 
-    auto opened = PortSession::open(options.port, settings.port);
+    PortOptions port = options.port;
+    port.settingsFile = settingsFile;
+    port.hostVirtualClock = options.headless;
+    if (auto error = portUsageError(port, settings.port)) {
+        std::fprintf(stderr, "korvan: %s\n", error->c_str());
+        return kBadUsageStatus;
+    }
+    auto opened = PortSession::open(port, settings);
     if (auto* error = std::get_if<PortError>(&opened)) {
         std::fprintf(stderr, "korvan: %s\n", error->message.c_str());
         return kPortStatus;

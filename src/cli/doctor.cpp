@@ -182,10 +182,14 @@ int doctor()
     for (const auto& device : devices)
         checkDevice(report, device);
 
+    // The test claim is taken under the port's lock, so it never disturbs a sequence.
     auto port = Ieee1284Port::openFirst();
-    const bool ready = std::holds_alternative<std::unique_ptr<Ieee1284Port>>(port);
-    if (ready)
-        report.ok("libieee1284 opened and claimed " + std::get<std::unique_ptr<Ieee1284Port>>(port)->name());
+    const bool ready = std::holds_alternative<Ieee1284Port::Opened>(port);
+    if (ready && std::get<Ieee1284Port::Opened>(port).inUse)
+        report.ok("libieee1284 opened " + std::get<Ieee1284Port::Opened>(port).port->name() +
+                  " (another sender is using it now, so its claim was not tried)");
+    else if (ready)
+        report.ok("libieee1284 opened and claimed " + std::get<Ieee1284Port::Opened>(port).port->name());
     else {
         const PortError& error = std::get<PortError>(port);
         report.fail("libieee1284 cannot open and claim a port: " + error.message +
@@ -193,7 +197,7 @@ int doctor()
                     "fix the failures above; another program (a printer spooler, lp) may hold the port: `sudo "
                     "rmmod lp`");
     }
-    port = PortError{};  // releases the port (its lines at 0) before the real-time checks
+    port = PortError{};  // closes the port before the real-time checks
 
     checkRealTime(report, devices.empty() ? kPortGroup : groupOf(devices.front()));
     std::printf(ready ? "\na real port is ready: korvan --port auto will use it\n"

@@ -67,7 +67,11 @@ int switchGroup(GroupFile& group, const GroupOptions& options, const Settings& s
         devices.push_back(static_cast<std::int16_t>(n));
     group.close();
 
-    auto opened = PortSession::open(options.port, settings.port);
+    PortOptions port = options.port;
+    port.settingsFile = settingsPath(options.config);
+    if (auto error = portUsageError(port, settings.port))
+        return fail(2, *error);
+    auto opened = PortSession::open(port, settings);
     if (auto* error = std::get_if<PortError>(&opened))
         return fail(3, error->message);
     const auto session = std::move(std::get<std::unique_ptr<PortSession>>(opened));

@@ -1,11 +1,17 @@
 #include "cli/port_options.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 #include <vector>
 
+#include "cli/trace_outputs.h"
 #include "cli/messages.h"
 #include "korvan/protocol.h"
 #include "korvan/signals.h"
+#include "platform/machine.h"
+#include "port/ExclusivePort.h"
 #include "port/TextTrace.h"
 #include "port/TracedPort.h"
 #include "port/VcdTrace.h"
@@ -43,24 +49,24 @@ std::optional<std::string> portUsageError(const PortOptions& options, const std:
     const std::string& spec = options.port.empty() ? configuredPort : options.port;
     if (options.virtualClock && spec != "sim" && spec != "none")
         return "--virtual-clock only goes with --port sim or --port none, not " + spec;
-    return std::nullopt;
+    return traceOutputsError(options);
 }
-
-PortSession::PortSession(std::unique_ptr<ParallelPort> port) : port_(std::move(port)) {}
 
 PortSession::~PortSession()
 {
+    setSenderState(nullptr);
+    guardian_.reset();
     setPort(nullptr);
     if (clock_)
         setClock(nullptr);
 }
 
 std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const PortOptions& options,
-                                                                        const std::string& configuredPort)
+                                                                        const Settings& settings)
 {
-    if (auto error = portUsageError(options, configuredPort))
+    if (auto error = portUsageError(options, settings.port))
         return PortError{*error};
-    const std::string spec = options.port.empty() ? configuredPort : options.port;
+    const std::string spec = options.port.empty() ? settings.port : options.port;
     auto opened = openPort(spec, options.autoFallback);
     if (auto* error = std::get_if<PortError>(&opened))
         return *error;
@@ -71,18 +77,31 @@ std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const Po
         std::fprintf(stderr, "korvan: %s\n", backend.detail.c_str());
 
     std::vector<std::unique_ptr<TraceSink>> traces;
-    auto add = [&traces](auto created) -> std::optional<PortError> {
+    std::vector<KeptFile> kept = keptFiles(options);
+    auto add = [&traces, &kept](auto created, const std::string& path) -> std::optional<PortError> {
         if (auto* error = std::get_if<PortError>(&created))
             return *error;
         traces.push_back(std::move(std::get<0>(created)));
+        if (const auto file = traces.back()->file())
+            kept.push_back({*file, "the trace " + traceFileName(path)});
         return std::nullopt;
     };
     if (!options.trace.empty())
-        if (auto error = add(TextTrace::create(options.trace)))
+        if (auto error = add(TextTrace::create(options.trace, kept,
+                                               options.virtualClock || options.hostVirtualClock
+                                                   ? std::nullopt
+                                                   : std::optional(wallClockAtTimeZeroUs())),
+                             options.trace))
             return *error;
     if (!options.vcd.empty())
-        if (auto error = add(VcdTrace::create(options.vcd)))
+        if (auto error = add(VcdTrace::create(options.vcd, kept), options.vcd))
             return *error;
+    // Standard output is the trace's alone: whatever else would be printed there goes to
+    // standard error, so the trace can be piped into korvan decode or a viewer.
+    if (options.trace == kStandardOutput || options.vcd == kStandardOutput) {
+        std::fflush(stdout);
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
 
     if (options.verbose) {
         std::fprintf(stderr, "korvan: port %s\n", backend.port->name().c_str());
@@ -94,11 +113,19 @@ std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const Po
     std::unique_ptr<ParallelPort> port = std::move(backend.port);
     if (!traces.empty())
         port = std::make_unique<TracedPort>(std::move(port), std::move(traces));
-    std::unique_ptr<PortSession> session(new PortSession(std::move(port)));
+    // The wait for a busy port takes wall time; an end asked for meanwhile (the window
+    // closed, SIGTERM in the console) gives it up.
+    PortLock::Wait wait{settings.portWait, std::chrono::seconds(1), {}, [] { return endRequested().has_value(); }};
+    std::unique_ptr<PortSession> session(new PortSession);
+    session->port_ = std::make_unique<ExclusivePort>(std::move(port), std::move(backend.lock), std::move(wait));
     if (options.virtualClock) {
         session->clock_ = std::make_unique<VirtualClock>();
         setClock(session->clock_.get());
     }
+    session->guardian_ = Guardian::start(*session->port_, session->port_->name());
+    if (!session->guardian_)
+        return PortError{std::string("cannot start the port's guardian process: ") + std::strerror(errno)};
+    setSenderState(&session->guardian_->state());
     installSignalSafety();
     setPort(session->port_.get());
     return session;

@@ -64,17 +64,20 @@ int send(const SendArguments& args)
                      didYouMean(args.command, words).c_str());
         return 2;
     }
+    const std::filesystem::path settingsFile = settingsPath(args.config);
     const SettingsResult settings = readSettings(args.config);
     if (!settings) {
         std::fprintf(stderr, "korvan send: %s\n", settings.error.c_str());
         return 2;
     }
 
-    if (auto error = portUsageError(args.port, settings.settings->port)) {
+    PortOptions port = args.port;
+    port.settingsFile = settingsFile;
+    if (auto error = portUsageError(port, settings.settings->port)) {
         std::fprintf(stderr, "korvan send: %s\n", error->c_str());
         return 2;
     }
-    auto opened = PortSession::open(args.port, settings.settings->port);
+    auto opened = PortSession::open(port, *settings.settings);
     if (auto* error = std::get_if<PortError>(&opened)) {
         std::fprintf(stderr, "korvan send: %s\n", error->message.c_str());
         return 3;

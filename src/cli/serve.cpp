@@ -69,12 +69,15 @@ int serve(const ServeOptions& options)
         return kBadUsageStatus;
     }
     station::StationSettings stationSettings = std::move(std::get<station::StationSettings>(loaded));
-    if (auto error = portUsageError(options.port, settings.settings->port)) {
+    PortOptions port = options.port;
+    port.settingsFile = path;
+    port.groupDir = stationSettings.groupDir;
+    if (auto error = portUsageError(port, settings.settings->port)) {
         say(*error);
         return kBadUsageStatus;
     }
 
-    auto opened = PortSession::open(options.port, settings.settings->port);
+    auto opened = PortSession::open(port, *settings.settings);
     if (auto* error = std::get_if<PortError>(&opened)) {
         say(error->message);
         return kPortStatus;

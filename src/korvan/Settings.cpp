@@ -21,6 +21,7 @@ namespace korvan {
 namespace {
 
 constexpr int maxScale = 16;
+constexpr double maxPortWaitSeconds = 86400;
 // A settings file is a few hundred bytes; anything far larger is not one.
 constexpr std::size_t maxSettingsSize = 64 * kKiB;
 
@@ -137,8 +138,8 @@ bool readOptionalString(const toml::table& table, const char* key, std::optional
 }
 
 // The console's keys, and the tables that `korvan serve` reads from the same file.
-constexpr std::array knownKeys{"password_hash", "port",   "scale",  "font_dir", "group_dir", "institution",
-                               "town",          "contact", "slogan", "mqtt",     "devices"};
+constexpr std::array knownKeys{"password_hash", "port",    "port_wait", "scale", "font_dir", "group_dir",
+                               "institution",   "town",    "contact",   "slogan", "mqtt",     "devices"};
 
 // Edits (insertions, deletions, changes, swaps of neighbours) that turn a into b.
 std::size_t editDistance(std::string_view a, std::string_view b)
@@ -188,6 +189,13 @@ SettingsResult settingsFromTable(const toml::table& table, const std::string& pa
         settings.passwordHash.reset();
     if (!readString(table, "port", settings.port))
         return {std::nullopt, keyError(path, "port", "a string"), {}};
+    if (const toml::node* wait = table.get("port_wait")) {
+        const std::optional<double> value = wait->is_integer() ? std::optional<double>(static_cast<double>(*wait->value<std::int64_t>()))
+                                                               : wait->value_exact<double>();
+        if (!value || !(*value >= 0 && *value <= maxPortWaitSeconds))
+            return {std::nullopt, keyError(path, "port_wait", "a number of seconds from 0 to 86400"), {}};
+        settings.portWait = std::chrono::milliseconds(static_cast<std::int64_t>(*value * 1000 + 0.5));
+    }
     if (const toml::node* scale = table.get("scale")) {
         const std::optional<std::int64_t> value = scale->value_exact<std::int64_t>();
         if (!value || *value < 1 || *value > maxScale)
@@ -260,6 +268,10 @@ std::optional<std::string> saveSettings(const std::filesystem::path& path, const
     };
     put("password_hash", settings.passwordHash.value_or(""), !settings.passwordHash);
     put("port", settings.port, settings.port == defaults.port);
+    if (settings.portWait.count() % 1000 == 0)
+        put("port_wait", static_cast<std::int64_t>(settings.portWait.count() / 1000), settings.portWait == defaults.portWait);
+    else
+        put("port_wait", static_cast<double>(settings.portWait.count()) / 1000, false);
     put("scale", static_cast<std::int64_t>(settings.scale.value_or(0)), !settings.scale);
     put("font_dir", settings.fontDir.value_or(""), !settings.fontDir);
     put("group_dir", settings.groupDir.value_or(""), !settings.groupDir);

@@ -1,8 +1,9 @@
 // The settings file: a small TOML table in $XDG_CONFIG_HOME/korvan/korvan.toml (or the file
-// given with --config). Keys: password_hash, port, scale, font_dir, group_dir, institution,
-// town, contact, slogan. Keys this program does not know are kept when it rewrites the file.
+// given with --config). Keys: password_hash, port, port_wait, scale, font_dir, group_dir,
+// institution, town, contact, slogan. Keys this program does not know are kept when it rewrites the file.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -28,6 +29,8 @@ static_assert(std::char_traits<char>::length(defaultSlogan) == sloganLength);
 struct Settings {
     std::optional<std::string> passwordHash;  // Argon2id, as crypto_pwhash_str writes it
     std::string port = "auto";
+    // How long a sender waits for a port another sender is using before it gives up.
+    std::chrono::milliseconds portWait = std::chrono::seconds(30);
     std::optional<int> scale;
     std::optional<std::string> fontDir;
     std::optional<std::string> groupDir;  // where group files are; none: the working directory

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "korvan/AuditLog.h"
+#include "korvan/Guardian.h"
 #include "korvan/TimingCheck.h"
 #include "korvan/signals.h"
 #include "platform/clock.h"
@@ -54,6 +55,9 @@ std::atomic<ParallelPort*> installed{nullptr};
 // nor waits.
 class Writer {
 public:
+    // A writer made with a failure writes nothing (the sequence could not take the port).
+    explicit Writer(std::optional<PortError> failure = std::nullopt) : failure_(std::move(failure)) {}
+
     void put(std::uint8_t value)
     {
         if (failure_)
@@ -69,6 +73,8 @@ public:
         lastUs_ = clock().nowUs();
         failure_ = port->write(value);
         writes_.push_back({value, lastUs_, clock().nowUs()});
+        if (SenderState* state = senderState(); state && !failure_)
+            state->wrote(value, lastUs_);
     }
 
     // A new command of so many count pulses: its writes are kept for the timing check, in
@@ -159,18 +165,42 @@ void commandPulse(Writer& w, Command command)
     w.put(kIdle);
 }
 
-// One sequence: real-time help on the real clock, the signal handler told, every command
-// logged, the lines left at 0.
+// One sequence: the port taken for exactly its length (its lock and claim), real-time help
+// on the real clock, the signal handler told, every command logged, the lines left at 0
+// before the port is given back. A port that cannot be taken (busy for longer than the
+// settings allow) sends nothing; the body still runs, without writing, so the command is
+// logged as not sent.
 template <class Body>
 std::optional<PortError> sequence(Body body)
 {
+    ParallelPort* port = currentPort();
+    if (!port)
+        return PortError{"no port is installed"};
+    if (auto refused = port->begin()) {
+        Writer w(*refused);
+        body(w);
+        return refused;
+    }
+    // The scope ends after the port is given back: a stop signal held during the sequence
+    // takes effect only then, so a stopped sender holds no port.
     SequenceScope scope;
-    std::unique_ptr<RealTimeSection> realTime;
-    if (dynamic_cast<RealClock*>(&clock()))
-        realTime = std::make_unique<RealTimeSection>();
-    Writer w;
-    body(w);
-    return w.finish();
+    SenderState* guarded = senderState();
+    const bool realClock = dynamic_cast<RealClock*>(&clock()) != nullptr;
+    if (guarded)
+        guarded->beginSequence(realClock);
+    std::optional<PortError> failure;
+    {
+        std::unique_ptr<RealTimeSection> realTime;
+        if (realClock)
+            realTime = std::make_unique<RealTimeSection>();
+        Writer w;
+        body(w);
+        failure = w.finish();
+    }
+    if (guarded)
+        guarded->endSequence();
+    port->end();
+    return failure;
 }
 
 int countPulses(int device) { return device > 0 ? device % 10 + device / 10 : 0; }
@@ -218,6 +248,8 @@ std::vector<CommandResult> sendEach(Writer& w, std::span<const int> devices, Com
     const ParallelPort* port = currentPort();
     const std::string backend = port ? port->name() : std::string();
     for (const int device : devices) {
+        if (SenderState* state = senderState())
+            state->command(device, command == Command::On, origin);
         results.push_back(w.failure() ? CommandResult{device, CommandResult::Outcome::skipped,
                                                       "the port failed at an earlier command"}
                                       : transmit(w, device, command));
@@ -241,18 +273,13 @@ ParallelPort* currentPort() { return installed.load(); }
 
 std::optional<PortError> resetPort()
 {
-    SequenceScope scope;
-    Writer w;
-    w.put(kIdle);
-    return w.failure();
+    return sequence([](Writer& w) { w.put(kIdle); });
 }
 
 int out(int a)
 {
-    SequenceScope scope;
-    Writer w;
-    const int pulses = frame(w, a);
-    w.finish();
+    int pulses = 0;
+    sequence([&](Writer& w) { pulses = frame(w, a); });
     return pulses;
 }
 

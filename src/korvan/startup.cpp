@@ -22,6 +22,9 @@ Screen startUp()
     initmouse();
     if (auto failure = resetPort()) {
         closegraph();
+        // A wait for a busy port given up because the program is ending ends as asked.
+        if (const std::optional<int> ending = endRequested())
+            programExit(*ending);
         std::fprintf(stderr, "korvan: the port's data lines cannot be set to 0: %s\n",
                      failure->message.c_str());
         programExit(3);

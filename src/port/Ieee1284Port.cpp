@@ -50,37 +50,70 @@ std::variant<PortList, PortError> findPorts()
     return list;
 }
 
-// Opens and claims the port; on failure says which step failed.
-std::optional<std::string> openAndClaim(parport* port)
+// The lock every sender of this port takes: its ppdev device node, else (direct I/O, whose
+// file, if any, is /dev/port for every port) a shared lock file named after the port.
+std::variant<std::unique_ptr<PortLock>, PortError> lockFor(parport* port)
+{
+    const std::string what = std::string("the port ieee1284:") + port->name;
+    if (port->filename && std::string_view(port->filename).find("parport") != std::string_view::npos)
+        return PortLock::openNode(port->filename, what);
+    return PortLock::openShared(port->name, what);
+}
+
+// A claim and its release, to learn whether the port is there; not when another sender
+// holds the port, which then is there.
+std::optional<std::string> testClaim(parport* port, PortLock& lock, bool& inUse)
+{
+    inUse = lock.acquire({std::chrono::milliseconds(0), std::chrono::milliseconds(0), [](const std::string&) {}, {}})
+                .has_value();
+    if (inUse)
+        return std::nullopt;
+    errno = 0;
+    const int code = ieee1284_claim(port);
+    if (code == E1284_OK)
+        ieee1284_release(port);
+    lock.release();
+    if (code != E1284_OK)
+        return std::string(port->name) + ": cannot claim: " + errorText(code);
+    return std::nullopt;
+}
+
+struct Candidate {
+    std::unique_ptr<PortLock> lock;
+    bool inUse;
+};
+
+// Opens the port with its lock and tries a claim; on failure says which step failed.
+std::variant<Candidate, std::string> openCandidate(parport* port)
 {
     int capabilities = 0;
     errno = 0;
     if (const int code = ieee1284_open(port, 0, &capabilities); code != E1284_OK)
         return std::string(port->name) + ": cannot open: " + errorText(code);
-    errno = 0;
-    if (const int code = ieee1284_claim(port); code != E1284_OK) {
-        const std::string message = std::string(port->name) + ": cannot claim: " + errorText(code);
+    auto lock = lockFor(port);
+    if (auto* error = std::get_if<PortError>(&lock)) {
         ieee1284_close(port);
-        return message;
+        return std::string(port->name) + ": " + error->message;
     }
-    return std::nullopt;
+    bool inUse = false;
+    if (auto error = testClaim(port, *std::get<std::unique_ptr<PortLock>>(lock), inUse)) {
+        ieee1284_close(port);
+        return *error;
+    }
+    return Candidate{std::move(std::get<std::unique_ptr<PortLock>>(lock)), inUse};
 }
 
 }  // namespace
 
-Ieee1284Port::Ieee1284Port(PortList ports, parport* port) : ports_(std::move(ports)), port_(port)
-{
-    ieee1284_write_data(port_, 0);
-}
+Ieee1284Port::Ieee1284Port(PortList ports, parport* port) : ports_(std::move(ports)), port_(port) {}
 
 Ieee1284Port::~Ieee1284Port()
 {
-    ieee1284_write_data(port_, 0);
-    ieee1284_release(port_);
+    end();
     ieee1284_close(port_);
 }
 
-Ieee1284Port::Opened Ieee1284Port::open(const std::string& name)
+Ieee1284Port::Opening Ieee1284Port::open(const std::string& name)
 {
     auto found = findPorts();
     if (auto* error = std::get_if<PortError>(&found))
@@ -93,15 +126,18 @@ Ieee1284Port::Opened Ieee1284Port::open(const std::string& name)
             known += (known.empty() ? "" : ", ") + std::string(port->name);
             continue;
         }
-        if (auto error = openAndClaim(port))
+        auto candidate = openCandidate(port);
+        if (auto* error = std::get_if<std::string>(&candidate))
             return PortError{"ieee1284:" + *error};
-        return std::unique_ptr<Ieee1284Port>(new Ieee1284Port(std::move(ports), port));
+        auto& opened = std::get<Candidate>(candidate);
+        return Opened{std::unique_ptr<Ieee1284Port>(new Ieee1284Port(std::move(ports), port)),
+                      std::move(opened.lock), opened.inUse};
     }
     return PortError{"ieee1284:" + name + ": libieee1284 knows no such port (it knows: " +
                      (known.empty() ? "none" : known) + ")"};
 }
 
-Ieee1284Port::Opened Ieee1284Port::openFirst()
+Ieee1284Port::Opening Ieee1284Port::openFirst()
 {
     auto found = findPorts();
     if (auto* error = std::get_if<PortError>(&found))
@@ -112,12 +148,13 @@ Ieee1284Port::Opened Ieee1284Port::openFirst()
     std::string guessFailures;
     for (int i = 0; i < ports->portc; ++i) {
         parport* port = ports->portv[i];
-        auto error = openAndClaim(port);
-        if (!error)
-            return std::unique_ptr<Ieee1284Port>(new Ieee1284Port(std::move(ports), port));
+        auto candidate = openCandidate(port);
+        if (auto* opened = std::get_if<Candidate>(&candidate))
+            return Opened{std::unique_ptr<Ieee1284Port>(new Ieee1284Port(std::move(ports), port)),
+                          std::move(opened->lock), opened->inUse};
         const bool guess = std::string_view(port->name).starts_with("0x");
         std::string& list = guess ? guessFailures : failed;
-        list += (list.empty() ? "" : "; ") + *error;
+        list += (list.empty() ? "" : "; ") + std::get<std::string>(candidate);
         if (guess)
             guesses += (guesses.empty() ? "" : " ") + std::string(port->name);
     }
@@ -133,6 +170,8 @@ Ieee1284Port::Opened Ieee1284Port::openFirst()
 
 std::optional<PortError> Ieee1284Port::write(std::uint8_t value)
 {
+    if (!claimed_)
+        return PortError{name() + ": written outside a sequence (not claimed)"};
     ieee1284_write_data(port_, value);
     return std::nullopt;
 }
@@ -140,5 +179,25 @@ std::optional<PortError> Ieee1284Port::write(std::uint8_t value)
 std::string Ieee1284Port::name() const { return std::string("ieee1284:") + port_->name; }
 
 void Ieee1284Port::emergencyZero() noexcept { ieee1284_write_data(port_, 0); }
+
+std::optional<PortError> Ieee1284Port::begin()
+{
+    if (claimed_)
+        return std::nullopt;
+    errno = 0;
+    if (const int code = ieee1284_claim(port_); code != E1284_OK)
+        return PortError{name() + ": cannot claim: " + errorText(code)};
+    claimed_ = true;
+    return std::nullopt;
+}
+
+void Ieee1284Port::end()
+{
+    if (!claimed_)
+        return;
+    ieee1284_write_data(port_, 0);
+    ieee1284_release(port_);
+    claimed_ = false;
+}
 
 }  // namespace korvan

@@ -25,6 +25,10 @@
 //   sim            the receiver model: decodes the pulse train as the equipment would
 //   none           writes go nowhere (but to any trace)
 //   auto           the first real port that opens and claims, else sim with a warning
+//
+// Every sequence runs between begin() and end(): begin() makes the port this sender's (the
+// port lock of PortLock.h, and the claim of a real port), end() gives it back once the lines
+// are at 0, so between sequences other senders may use the port.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +60,12 @@ public:
     // Drives the lines to 0 from a signal handler: async-signal-safe (no allocation, no
     // locks, no stdio), and safe to call while write() is interrupted. Traces record it.
     virtual void emergencyZero() noexcept = 0;
+
+    // A sequence begins: the port is this sender's until end(). On failure nothing has been
+    // written and the sequence is not sent.
+    virtual std::optional<PortError> begin() { return std::nullopt; }
+    // The sequence has ended with the lines at 0: the port is given back.
+    virtual void end() {}
 };
 
 }  // namespace korvan

@@ -1,19 +1,18 @@
 #include "port/TextTrace.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace korvan {
 
-std::variant<std::unique_ptr<TextTrace>, PortError> TextTrace::create(const std::string& path)
+std::variant<std::unique_ptr<TextTrace>, PortError> TextTrace::create(const std::string& path,
+                                                                      const std::vector<KeptFile>& kept,
+                                                                      std::optional<std::int64_t> wallClockAtZeroUs)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return PortError{"cannot create the trace " + path + ": " + std::strerror(errno)};
-    std::unique_ptr<TextTrace> trace(new TextTrace(fd, path));
-    const std::string header = std::string(kTextTraceHeader) + "\n";
+    auto opened = openTraceFile(path, kept);
+    if (auto* error = std::get_if<PortError>(&opened))
+        return *error;
+    std::unique_ptr<TextTrace> trace(new TextTrace(std::get<OpenedTraceFile>(opened).fd, traceFileName(path)));
+    std::string header = std::string(kTextTraceHeader) + "\n";
+    if (wallClockAtZeroUs)
+        header += kWallClockComment + utcText(*wallClockAtZeroUs) + "\n";
     if (!trace->writeAll(header.data(), header.size()))
         return *trace->failure();
     return trace;

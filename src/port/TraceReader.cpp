@@ -1,22 +1,18 @@
 #include "port/TraceReader.h"
 
-#include <array>
 #include <cctype>
 #include <charconv>
-#include <map>
-#include <optional>
-#include <set>
-#include <string>
 
 #include "port/TextTrace.h"
+#include "port/VcdReader.h"
 
 namespace korvan {
 
 namespace {
 
-using Result = std::variant<std::vector<TraceSample>, PortError>;
-
 constexpr std::int64_t kMaxTimeUs = std::int64_t{1} << 53;
+// A VCD says so within its first few lines: a word that begins with '$'.
+constexpr std::size_t kDetectBytes = 4096;
 
 template <class T>
 std::optional<T> number(std::string_view text)
@@ -30,256 +26,163 @@ std::optional<T> number(std::string_view text)
 
 std::string_view trimEnd(std::string_view line)
 {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
         line.remove_suffix(1);
     return line;
 }
 
-Result readText(std::string_view text)
+bool startsVcdWord(std::string_view text)
 {
-    std::vector<TraceSample> samples;
-    int lineNumber = 0;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = trimEnd(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        ++lineNumber;
-        if (lineNumber == 1 || line.empty() || line.front() == '#')
-            continue;
-        const std::size_t space = line.find(' ');
-        const std::int64_t t = space == std::string_view::npos ? -1 : number<std::int64_t>(line.substr(0, space)).value_or(-1);
-        const int v = space == std::string_view::npos ? -1 : number<int>(line.substr(space + 1)).value_or(-1);
-        if (t < 0 || t > kMaxTimeUs || v < 0 || v > 255)
-            return PortError{"line " + std::to_string(lineNumber) + ": not \"TIME VALUE\": " + std::string(line)};
-        samples.push_back({t, static_cast<std::uint8_t>(v)});
-    }
-    return samples;
-}
-
-// The words of a VCD, one at a time.
-class Words {
-public:
-    explicit Words(std::string_view text) : text_(text) {}
-
-    std::optional<std::string_view> next()
-    {
-        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_])))
-            ++pos_;
-        if (pos_ == text_.size())
-            return std::nullopt;
-        const std::size_t start = pos_;
-        while (pos_ < text_.size() && !std::isspace(static_cast<unsigned char>(text_[pos_])))
-            ++pos_;
-        return text_.substr(start, pos_ - start);
-    }
-
-    // The words up to $end, which is consumed; nullopt when it never comes.
-    std::optional<std::vector<std::string_view>> upToEnd()
-    {
-        std::vector<std::string_view> words;
-        while (auto word = next()) {
-            if (*word == "$end")
-                return words;
-            words.push_back(*word);
-        }
-        return std::nullopt;
-    }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-};
-
-// Microseconds per tick as a fraction.
-struct Scale {
-    std::int64_t num = 1;
-    std::int64_t den = 1;
-};
-
-std::optional<Scale> timescale(const std::vector<std::string_view>& words)
-{
-    std::string joined;
-    for (auto w : words)
-        joined += w;
-    std::size_t digits = 0;
-    while (digits < joined.size() && std::isdigit(static_cast<unsigned char>(joined[digits])))
-        ++digits;
-    const auto count = number<int>(std::string_view(joined).substr(0, digits));
-    if (!count || (*count != 1 && *count != 10 && *count != 100))
-        return std::nullopt;
-    static const std::map<std::string, Scale, std::less<>> units = {
-        {"s", {1000000, 1}}, {"ms", {1000, 1}}, {"us", {1, 1}},
-        {"ns", {1, 1000}},   {"ps", {1, 1000000}}, {"fs", {1, 1000000000}}};
-    const auto unit = units.find(std::string_view(joined).substr(digits));
-    if (unit == units.end())
-        return std::nullopt;
-    Scale s = unit->second;
-    s.num *= *count;
-    return s;
-}
-
-// What a variable carries: the whole byte, one bit of `data`, or one line dN.
-enum class Role { byte, dataBit, lineBit };
-
-struct Variable {
-    Role role;
-    int bit;
-};
-
-std::optional<int> bitIndex(std::string_view text)
-{
-    if (text.size() == 3 && text[0] == '[' && text[2] == ']' && text[1] >= '0' && text[1] <= '7')
-        return text[1] - '0';
-    return std::nullopt;
-}
-
-// The variable a $var declares ("wire SIZE ID NAME [RANGE]"), if it is one of the port's.
-std::optional<Variable> portVariable(const std::vector<std::string_view>& body)
-{
-    const std::string_view size = body[1];
-    std::string_view name = body[3];
-    std::optional<int> bit = body.size() > 4 ? bitIndex(body[4]) : std::nullopt;
-    if (const std::size_t bracket = name.find('['); bracket != std::string_view::npos) {
-        bit = bitIndex(name.substr(bracket));
-        name = name.substr(0, bracket);
-    }
-    if (name == "data" && size == "1" && bit)
-        return Variable{Role::dataBit, *bit};
-    if (name == "data" && !bit)
-        return Variable{Role::byte, 0};
-    if (size == "1" && name.size() == 2 && (name[0] == 'd' || name[0] == 'D') && name[1] >= '0' && name[1] <= '7')
-        return Variable{Role::lineBit, name[1] - '0'};
-    return std::nullopt;
-}
-
-Result readVcd(std::string_view text)
-{
-    Words words(text);
-    Scale scale;
-    std::map<std::string, std::vector<Variable>, std::less<>> variables;
-    std::set<Role> roles;
-    std::optional<std::string_view> word;
-    auto error = [](const std::string& message) { return PortError{"VCD: " + message}; };
-
-    // Declarations.
-    for (;;) {
-        word = words.next();
-        if (!word)
-            return error("no $enddefinitions");
-        if (*word == "$enddefinitions") {
-            if (!words.upToEnd())
-                return error("$enddefinitions without $end");
-            break;
-        }
-        if (word->front() != '$')
-            continue;  // not VCD, but some writers put a line of their own in the header
-        auto body = words.upToEnd();
-        if (!body)
-            return error(std::string(*word) + " without $end");
-        if (*word == "$timescale") {
-            auto s = timescale(*body);
-            if (!s)
-                return error("unknown timescale");
-            scale = *s;
-        } else if (*word == "$var") {
-            if (body->size() < 4)
-                return error("short $var");
-            if (auto variable = portVariable(*body)) {
-                variables[std::string((*body)[2])].push_back(*variable);
-                roles.insert(variable->role);
-            }
-        }
-    }
-    if (variables.empty())
-        return error("no `data` wire and no d0..d7 wires");
-    // The whole byte if there is one, else the bits of data, else the lines.
-    const Role use = roles.count(Role::byte) ? Role::byte : roles.count(Role::dataBit) ? Role::dataBit : Role::lineBit;
-    const bool haveData = use == Role::byte;
-
-    std::vector<TraceSample> samples;
-    std::int64_t time = 0;
-    int fromData = -1;
-    std::array<int, 8> bits{};
-    std::optional<int> lastFromBits;
-    auto flushBits = [&] {
-        if (haveData)
-            return;
-        int value = 0;
-        for (int b = 0; b < 8; ++b)
-            value |= bits[static_cast<std::size_t>(b)] << b;
-        if (lastFromBits != value)
-            samples.push_back({time, static_cast<std::uint8_t>(value)});
-        lastFromBits = value;
-    };
-    bool anyChange = false;
-    auto change = [&](std::string_view id, std::string_view value) {
-        const auto it = variables.find(id);
-        if (it == variables.end())
-            return;
-        int v = 0;
-        for (char c : value)
-            v = ((v << 1) | (c == '1' ? 1 : 0)) & 0xff;
-        for (const Variable& var : it->second) {
-            if (var.role != use)
-                continue;
-            if (use == Role::byte) {
-                if (v != fromData)
-                    samples.push_back({time, static_cast<std::uint8_t>(v)});
-                fromData = v;
-            } else {
-                bits[static_cast<std::size_t>(var.bit)] = v & 1;
-                anyChange = true;
-            }
-        }
-    };
-    while ((word = words.next())) {
-        const std::string_view w = *word;
-        const char first = w.front();
-        if (first == '#') {
-            const auto ticks = number<std::int64_t>(w.substr(1));
-            if (!ticks || *ticks < 0 || *ticks > kMaxTimeUs)
-                return error("bad time stamp " + std::string(w));
-            if (anyChange)
-                flushBits();
-            anyChange = false;
-            if (*ticks > kMaxTimeUs / scale.num)
-                return error("time stamp " + std::string(w) + " too large");
-            time = *ticks * scale.num / scale.den;
-        } else if (first == 'b' || first == 'B') {
-            const auto id = words.next();
-            if (!id)
-                return error("vector value without an identifier");
-            change(*id, w.substr(1));
-        } else if (first == 'r' || first == 'R') {
-            words.next();
-        } else if (first == '0' || first == '1' || first == 'x' || first == 'X' || first == 'z' || first == 'Z') {
-            change(w.substr(1), w.substr(0, 1));
-        } else if (w == "$comment") {
-            if (!words.upToEnd())
-                return error("$comment without $end");
-        } else if (first != '$') {
-            return error("unexpected \"" + std::string(w) + "\"");
-        }
-    }
-    if (anyChange)
-        flushBits();
-    return samples;
+    const std::string_view head = text.substr(0, kDetectBytes);
+    for (std::size_t i = 0; i < head.size(); ++i)
+        if (head[i] == '$' && (i == 0 || std::isspace(static_cast<unsigned char>(head[i - 1]))))
+            return true;
+    return false;
 }
 
 }  // namespace
 
-std::variant<std::vector<TraceSample>, PortError> readTrace(std::string_view text)
+TraceReader::TraceReader(SampleSink sink) : sink_(std::move(sink)) {}
+
+TraceReader::~TraceReader() = default;
+
+std::optional<PortError> TraceReader::feed(std::string_view bytes)
+{
+    if (error_)
+        return error_;
+    if (format_ == Format::unknown) {
+        pending_.append(bytes);
+        detect(false);
+    } else {
+        split(bytes);
+    }
+    return error_;
+}
+
+std::optional<PortError> TraceReader::finish()
+{
+    if (error_)
+        return error_;
+    if (format_ == Format::unknown)
+        detect(true);
+    if (error_ || format_ == Format::unknown)
+        return error_;
+    if (!trimEnd(pending_).empty()) {
+        if (vcd_)
+            vcd_->flush();
+        const std::string_view cut = trimEnd(pending_);
+        fail("line " + std::to_string(lineNumber_ + 1) + " is cut short (the trace ends without a line end): \"" +
+             printable(cut) + "\" is not used");
+    } else if (vcd_) {
+        if (auto error = vcd_->end())
+            fail("VCD: " + *error);
+    }
+    return error_;
+}
+
+void TraceReader::detect(bool atEnd)
 {
     const std::string_view header = kTextTraceHeader;
-    if (text.substr(0, header.size()) == header &&
-        (text.size() == header.size() || text[header.size()] == '\n' || text[header.size()] == '\r'))
-        return readText(text);
-    std::size_t start = 0;
-    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])))
-        ++start;
-    if ((start < text.size() && text[start] == '$') || text.find("$enddefinitions") != std::string_view::npos)
-        return readVcd(text);
-    return PortError{"neither a korvan port trace nor a Value Change Dump"};
+    const std::string_view start = pending_;
+    if (start.size() > header.size() && start.substr(0, header.size()) == header &&
+        (start[header.size()] == '\n' || start[header.size()] == '\r')) {
+        format_ = Format::text;
+    } else if (start.size() <= header.size() && header.substr(0, start.size()) == start && !atEnd) {
+        return;  // it may still be the text trace's header
+    } else if (start == header) {
+        format_ = Format::text;
+    } else if (startsVcdWord(start)) {
+        format_ = Format::vcd;
+        vcd_ = std::make_unique<VcdReader>(sink_);
+    } else if (atEnd || start.size() >= kDetectBytes) {
+        fail("neither a korvan port trace nor a Value Change Dump");
+        return;
+    } else {
+        return;
+    }
+    const std::string first = std::move(pending_);
+    pending_.clear();
+    split(first);
+}
+
+void TraceReader::split(std::string_view bytes)
+{
+    while (!bytes.empty() && !error_) {
+        const std::size_t end = bytes.find('\n');
+        const std::string_view part = bytes.substr(0, end);
+        if (pending_.size() + part.size() > kMaxLineBytes) {
+            fail("line " + std::to_string(lineNumber_ + 1) + " is longer than " + std::to_string(kMaxLineBytes) +
+                 " bytes");
+            return;
+        }
+        if (end == std::string_view::npos) {
+            pending_.append(part);
+            return;
+        }
+        ++lineNumber_;
+        if (pending_.empty()) {
+            line(part);
+        } else {
+            pending_.append(part);
+            line(pending_);
+            pending_.clear();
+        }
+        bytes.remove_prefix(end + 1);
+    }
+}
+
+void TraceReader::line(std::string_view text)
+{
+    if (vcd_) {
+        if (auto error = vcd_->line(text))
+            fail("VCD: line " + std::to_string(lineNumber_) + ": " + *error);
+        return;
+    }
+    text = trimEnd(text);
+    if (lineNumber_ == 1 || text.empty() || text.front() == '#')
+        return;  // the header, blank lines and comments
+    const std::size_t space = text.find(' ');
+    const std::int64_t t =
+        space == std::string_view::npos ? -1 : number<std::int64_t>(text.substr(0, space)).value_or(-1);
+    const int v = space == std::string_view::npos ? -1 : number<int>(text.substr(space + 1)).value_or(-1);
+    if (t < 0 || t > kMaxTimeUs || v < 0 || v > 255) {
+        fail("line " + std::to_string(lineNumber_) + ": not \"TIME VALUE\": \"" + printable(text) + "\"");
+        return;
+    }
+    sink_({t, static_cast<std::uint8_t>(v)});
+}
+
+void TraceReader::fail(std::string message) { error_ = PortError{std::move(message)}; }
+
+std::variant<std::vector<TraceSample>, PortError> readTrace(std::string_view text)
+{
+    std::vector<TraceSample> samples;
+    TraceReader reader([&samples](const TraceSample& s) { samples.push_back(s); });
+    auto error = reader.feed(text);
+    if (!error)
+        error = reader.finish();
+    if (error)
+        return *error;
+    return samples;
+}
+
+std::string printable(std::string_view text, std::size_t maxBytes)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && i < maxBytes; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    if (text.size() > maxBytes)
+        out += "...";
+    return out;
 }
 
 }  // namespace korvan

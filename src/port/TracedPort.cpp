@@ -14,10 +14,11 @@ std::optional<PortError> TracedPort::write(std::uint8_t value)
     if (auto error = port_->write(value))
         return error;
     const std::int64_t t = clock().nowUs();
+    std::optional<PortError> failure;
     for (auto& trace : traces_)
-        if (auto error = trace->record(t, value))
-            return error;
-    return std::nullopt;
+        if (auto error = trace->record(t, value); error && !failure)
+            failure = std::move(error);
+    return failure;
 }
 
 void TracedPort::emergencyZero() noexcept

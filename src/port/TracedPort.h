@@ -1,6 +1,7 @@
 // A backend with its traces: every successful write of the backend is recorded in each
-// trace at the time read from the clock right after the write. The operator sees the
-// backend's own name.
+// trace at the time read from the clock right after the write (in every trace, even when
+// another one fails, so each trace's last record is what the port was last given). The
+// operator sees the backend's own name.
 #pragma once
 
 #include <memory>
@@ -19,6 +20,8 @@ public:
     std::string name() const override { return port_->name(); }
     bool reachesEquipment() const override { return port_->reachesEquipment(); }
     void emergencyZero() noexcept override;
+    std::optional<PortError> begin() override { return port_->begin(); }
+    void end() override { port_->end(); }
 
 private:
     std::unique_ptr<ParallelPort> port_;

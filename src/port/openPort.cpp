@@ -10,6 +10,22 @@ namespace {
 
 constexpr std::string_view kIeee1284Prefix = "ieee1284:";
 
+// sim and none share the user's simulated-port lock.
+std::variant<OpenedPort, PortError> simulated(std::unique_ptr<ParallelPort> port, std::string warning = {},
+                                              std::string detail = {})
+{
+    auto lock = PortLock::openSimulated();
+    if (auto* error = std::get_if<PortError>(&lock))
+        return *error;
+    return OpenedPort{std::move(port), std::move(std::get<std::unique_ptr<PortLock>>(lock)), std::move(warning),
+                      std::move(detail)};
+}
+
+OpenedPort real(Ieee1284Port::Opened opened)
+{
+    return OpenedPort{std::move(opened.port), std::move(opened.lock), {}};
+}
+
 }  // namespace
 
 bool isPortSpec(const std::string& spec)
@@ -21,28 +37,28 @@ bool isPortSpec(const std::string& spec)
 std::variant<OpenedPort, PortError> openPort(const std::string& spec, AutoFallback fallback)
 {
     if (spec == "sim")
-        return OpenedPort{std::make_unique<SimPort>(), {}};
+        return simulated(std::make_unique<SimPort>());
     if (spec == "none")
-        return OpenedPort{std::make_unique<NullPort>(), {}};
+        return simulated(std::make_unique<NullPort>());
     if (spec == "auto") {
-        auto real = Ieee1284Port::openFirst();
-        if (auto* port = std::get_if<std::unique_ptr<Ieee1284Port>>(&real))
-            return OpenedPort{std::move(*port), {}};
-        const PortError& error = std::get<PortError>(real);
+        auto found = Ieee1284Port::openFirst();
+        if (auto* opened = std::get_if<Ieee1284Port::Opened>(&found))
+            return real(std::move(*opened));
+        const PortError& error = std::get<PortError>(found);
         if (fallback == AutoFallback::refuse)
             return PortError{error.message +
                                  "; nothing was switched (to rehearse with the receiver model instead, give --port sim)",
                              error.detail};
-        return OpenedPort{std::make_unique<SimPort>(),
-                          error.message + "; using the receiver model (sim) instead, which switches no equipment "
-                                          "(`korvan doctor` says what a real port needs)",
-                          error.detail};
+        return simulated(std::make_unique<SimPort>(),
+                         error.message + "; using the receiver model (sim) instead, which switches no equipment "
+                                         "(`korvan doctor` says what a real port needs)",
+                         error.detail);
     }
     if (isPortSpec(spec)) {
-        auto real = Ieee1284Port::open(spec.substr(kIeee1284Prefix.size()));
-        if (auto* port = std::get_if<std::unique_ptr<Ieee1284Port>>(&real))
-            return OpenedPort{std::move(*port), {}};
-        return std::get<PortError>(real);
+        auto found = Ieee1284Port::open(spec.substr(kIeee1284Prefix.size()));
+        if (auto* opened = std::get_if<Ieee1284Port::Opened>(&found))
+            return real(std::move(*opened));
+        return std::get<PortError>(found);
     }
     return PortError{"unknown port backend \"" + spec + "\" (auto, sim, none or ieee1284:NAME)"};
 }

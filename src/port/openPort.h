@@ -1,5 +1,6 @@
 // Opening a port backend by its name on the command line or in the settings:
-// "auto", "sim", "none" or "ieee1284:NAME" (see ParallelPort.h).
+// "auto", "sim", "none" or "ieee1284:NAME" (see ParallelPort.h), with the lock that every
+// sender of that port takes for each sequence (see PortLock.h).
 #pragma once
 
 #include <memory>
@@ -7,11 +8,13 @@
 #include <variant>
 
 #include "port/ParallelPort.h"
+#include "port/PortLock.h"
 
 namespace korvan {
 
 struct OpenedPort {
     std::unique_ptr<ParallelPort> port;
+    std::unique_ptr<PortLock> lock;
     std::string warning;  // for the operator on stderr (auto fell back to sim), or empty
     std::string detail = {};  // what lies behind the warning, for --verbose, or empty
 };

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "korvan/tempdir_fixture.h"
@@ -27,8 +28,11 @@ protected:
     // Runs korvan in the scratch directory, without a display, with these arguments.
     int korvan(const std::string& args)
     {
+        std::filesystem::create_directory(dir / "runtime");
+        std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
         const std::string command = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                                    "XDG_STATE_HOME='" + dir.string() + "/state' " + KORVAN_BINARY + " " + args +
+                                    "XDG_STATE_HOME='" + dir.string() + "/state' XDG_RUNTIME_DIR='" + dir.string() +
+                                    "/runtime' " + KORVAN_BINARY + " " + args +
                                     " </dev/null >out 2>err";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -121,11 +125,16 @@ TEST_F(ConsoleCommandTest, TheSameScriptGivesTheSameFilesByteForByte)
                "wait 300\nclick 300 228\ntype korvan\nkey enter\nwait 1500\nmove 90 410\nwait 700\nsnap main.png\n"
                "wait 300\n");
     const std::string args = "--config korvan.toml --port sim --headless --script login.script --final-snap end.png";
+    // Only the wall clock that a trace's header gives for its time 0 differs from run to run.
+    const auto withoutWallClock = [](const std::string& trace) {
+        return std::regex_replace(trace, std::regex("wall clock at time 0: [^ \n]*"), "wall clock");
+    };
     std::string first[4];
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(korvan(args + " --trace t.trace --vcd t.vcd"), 124) << err();
         const std::string files[4] = {readBytes(dir / "main.png"), readBytes(dir / "end.png"),
-                                      readBytes(dir / "t.trace"), readBytes(dir / "t.vcd")};
+                                      withoutWallClock(readBytes(dir / "t.trace")),
+                                      withoutWallClock(readBytes(dir / "t.vcd"))};
         for (int i = 0; i < 4; ++i) {
             EXPECT_FALSE(files[i].empty()) << i;
             if (run == 0)

@@ -20,7 +20,7 @@ protected:
     int korvan(const std::string& args, const std::string& prefix = "")
     {
         const std::string command = "cd '" + dir.string() + "' && XDG_STATE_HOME='" + dir.string() +
-                                    "' XDG_CONFIG_HOME='" + dir.string() + "' " + prefix + std::string(KORVAN_BINARY) +
+                                    "' XDG_CONFIG_HOME='" + dir.string() + "' XDG_RUNTIME_DIR='" + dir.string() + "' " + prefix + std::string(KORVAN_BINARY) +
                                     " " + args + " >'" + (dir / "out").string() +
                                     "' 2>'" + (dir / "err").string() + "'";
         const int status = std::system(("sh -c \"" + command + "\"").c_str());

@@ -1,5 +1,6 @@
-// Runs the korvan binary in a temporary directory, with the settings and the audit log
-// there too, and captures its exit status, stdout and stderr.
+// Runs the korvan binary in a temporary directory, with the settings, the audit log and the
+// simulated port's lock (XDG_RUNTIME_DIR) there too, and captures its exit status, stdout
+// and stderr.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@ protected:
     {
         char pattern[] = "/tmp/korvan-cli-XXXXXX";
         dir_ = mkdtemp(pattern);
+        ::mkdir((dir_ + "/runtime").c_str(), 0700);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -50,7 +53,7 @@ protected:
     Outcome shell(const std::string& command) const
     {
         const std::string line = "cd " + dir_ + " && XDG_STATE_HOME=" + dir_ + "/state XDG_CONFIG_HOME=" + dir_ +
-                                 "/config " + command + " >out.txt 2>err.txt";
+                                 "/config XDG_RUNTIME_DIR=" + dir_ + "/runtime " + command + " >out.txt 2>err.txt";
         const int status = std::system(line.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(path("out.txt")), read(path("err.txt"))};
     }

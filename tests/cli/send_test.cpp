@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <regex>
 #include <thread>
 
 #include "run_fixture.h"
@@ -142,6 +143,14 @@ TEST_F(SendTest, AnUnwritableTraceIsStatus3)
     EXPECT_NE(send.err.find("cannot create the trace no/such/dir/t.txt"), std::string::npos) << send.err;
 }
 
+TEST_F(SendTest, ATraceBeyondTheFileSizeLimitFailsTheSendInsteadOfKillingIt)
+{
+    const Outcome send = shell("ulimit -f 1; " + std::string(KORVAN_BINARY) + " send all on --port none --trace t.txt --virtual-clock");
+    EXPECT_EQ(send.status, 3) << "not killed by SIGXFSZ: " << send.err;
+    EXPECT_NE(send.err.find("NOT sent: cannot write the trace t.txt: File too large"), std::string::npos) << send.err;
+    EXPECT_EQ(send.out, "");
+}
+
 TEST_F(SendTest, SigrokReadsTheVcdWithTheSameValueChanges)
 {
     if (std::system("command -v sigrok-cli >/dev/null") != 0)
@@ -150,7 +159,8 @@ TEST_F(SendTest, SigrokReadsTheVcdWithTheSameValueChanges)
     const Outcome sigrok = shell("sigrok-cli -I vcd -i t.vcd -O csv");
     ASSERT_EQ(sigrok.status, 0) << sigrok.err;
 
-    // sigrok gives one row a microsecond from the first time stamp on: data[0..7], d0, d1, d2.
+    // sigrok gives one row a microsecond from the first time stamp on, the channels in the
+    // order of declaration: data[7..0], d0, d1, d2.
     std::vector<std::pair<int, std::int64_t>> fromSigrok;  // value, microseconds held
     std::istringstream rows(sigrok.out);
     for (std::string row; std::getline(rows, row);) {
@@ -158,7 +168,7 @@ TEST_F(SendTest, SigrokReadsTheVcdWithTheSameValueChanges)
             continue;
         int value = 0;
         for (int bit = 0; bit < 8; ++bit)
-            value |= (row[static_cast<std::size_t>(2 * bit)] - '0') << bit;
+            value |= (row[static_cast<std::size_t>(2 * (7 - bit))] - '0') << bit;
         const int lines = (row[16] - '0') | (row[18] - '0') << 1 | (row[20] - '0') << 2;
         ASSERT_EQ(lines, value & 7) << row;
         if (fromSigrok.empty() || fromSigrok.back().first != value)
@@ -168,8 +178,8 @@ TEST_F(SendTest, SigrokReadsTheVcdWithTheSameValueChanges)
 
     std::vector<std::pair<int, std::int64_t>> fromTrace;
     std::istringstream lines(read(path("t.txt")));
-    std::string header;
-    std::getline(lines, header);
+    for (std::string comment; lines.peek() == '#';)
+        std::getline(lines, comment);
     std::int64_t t = 0, previous = -1;
     for (int value; lines >> t >> value;) {
         if (!fromTrace.empty())
@@ -177,9 +187,9 @@ TEST_F(SendTest, SigrokReadsTheVcdWithTheSameValueChanges)
         fromTrace.push_back({value, 0});
         previous = t;
     }
-    // libsigrok 0.5 gives no sample for the last time stamp: the closing 0 has no row.
+    // The closing 0 is shown too, up to the dump's last time stamp 10 ms later.
     ASSERT_EQ(fromTrace.back().first, 0);
-    fromTrace.pop_back();
+    fromTrace.back().second = 10000;
     ASSERT_EQ(fromSigrok.size(), fromTrace.size());
     for (std::size_t i = 0; i < fromTrace.size(); ++i) {
         EXPECT_EQ(fromSigrok[i].first, fromTrace[i].first) << "change " << i;
@@ -194,6 +204,7 @@ TEST_F(SendTest, SigtermInAPulseLeavesTheLinesAtZero)
     ASSERT_GE(child, 0);
     if (child == 0) {
         setenv("XDG_STATE_HOME", path("state").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", path("runtime").c_str(), 1);
         execl(KORVAN_BINARY, KORVAN_BINARY, "send", "all", "on", "--port", "none", "--trace", trace.c_str(), "--vcd",
               path("t.vcd").c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -214,8 +225,8 @@ TEST_F(SendTest, SigtermInAPulseLeavesTheLinesAtZero)
     kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 143);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "ended by the signal, as a shell's 143";
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
     const std::string text = read(trace);
     ASSERT_GT(text.size(), 300u);
     const std::string last = text.substr(text.find_last_of('\n', text.size() - 2) + 1);
@@ -223,9 +234,9 @@ TEST_F(SendTest, SigtermInAPulseLeavesTheLinesAtZero)
     const Outcome decode = korvan("decode t.txt");
     EXPECT_EQ(decode.status, 1) << "the cut frame is malformed";
     const std::string vcd = read(path("t.vcd"));
-    EXPECT_EQ(vcd.substr(vcd.rfind('#')).substr(vcd.substr(vcd.rfind('#')).find('\n') + 1),
-              "0%\n0&\n0'\n0(\n0)\n0*\n0+\n0,\n0-\n0.\n0/\n")
-        << "the VCD ends with every line at 0";
+    EXPECT_TRUE(std::regex_search(vcd, std::regex("\n#[0-9]+\n0%\n0&\n0'\n0\\(\n0\\)\n0\\*\n0\\+\n0,\n0-\n0\\.\n0/\n"
+                                                  "#[0-9]+\n$")))
+        << "the VCD ends with every line at 0, then its closing time stamp: " << vcd.substr(vcd.size() - 80);
 }
 
 }  // namespace

@@ -46,12 +46,13 @@ TEST_F(SettingsTest, MissingFileGivesTheDefaults)
     EXPECT_FALSE(loaded.settings->passwordHash);
     EXPECT_EQ(loaded.settings->port, "auto");
     EXPECT_FALSE(loaded.settings->scale);
+    EXPECT_EQ(loaded.settings->portWait, std::chrono::seconds(30));
     EXPECT_EQ(loaded.settings->institution, defaultInstitution);
 }
 
 TEST_F(SettingsTest, ReadsEveryKey)
 {
-    writeSettings(dir / "k.toml", "password_hash = \"$argon2id$x\"\nport = \"sim\"\nscale = 2\n"
+    writeSettings(dir / "k.toml", "password_hash = \"$argon2id$x\"\nport = \"sim\"\nport_wait = 2.5\nscale = 2\n"
                                "font_dir = \"/fonts\"\ngroup_dir = \"/groups\"\ninstitution = \"I\"\ntown = \"T\"\n"
                                "contact = \"C\"\nslogan = \"S\"\n");
     const SettingsResult loaded = loadSettings(dir / "k.toml");
@@ -59,6 +60,7 @@ TEST_F(SettingsTest, ReadsEveryKey)
     const Settings& s = *loaded.settings;
     EXPECT_EQ(s.passwordHash, "$argon2id$x");
     EXPECT_EQ(s.port, "sim");
+    EXPECT_EQ(s.portWait, std::chrono::milliseconds(2500));
     EXPECT_EQ(s.scale, 2);
     EXPECT_EQ(s.fontDir, "/fonts");
     EXPECT_EQ(s.groupDir, "/groups");
@@ -94,6 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"ScaleZero", "scale = 0\n", "scale must be"},
                       BadFile{"ScaleHuge", "scale = 99999999999\n", "scale must be"},
                       BadFile{"PortAsNumber", "port = 5\n", "port must be a string"},
+                      BadFile{"PortWaitNegative", "port_wait = -1\n", "port_wait must be a number of seconds"},
+                      BadFile{"PortWaitAsText", "port_wait = \"30\"\n", "port_wait must be a number of seconds"},
+                      BadFile{"PortWaitNotANumber", "port_wait = nan\n", "port_wait must be a number of seconds"},
                       BadFile{"HashAsTable", "[password_hash]\n", "password_hash must be a string"},
                       BadFile{"SloganAsArray", "slogan = [1]\n", "slogan must be a string"},
                       BadFile{"GroupDirEmpty", "group_dir = ''\n", "group_dir must be the path of a directory"},
@@ -226,6 +231,7 @@ TEST_F(SettingsTest, SaveCreatesPrivateDirectoryAndFileAndRoundTrips)
     Settings s;
     s.passwordHash = "$argon2id$hash";
     s.scale = 3;
+    s.portWait = std::chrono::milliseconds(1500);
     s.town = "ELSEWHRE";
     ASSERT_EQ(saveSettings(path, s), std::nullopt);
     EXPECT_EQ(modeOf(path), 0600u);
@@ -236,6 +242,7 @@ TEST_F(SettingsTest, SaveCreatesPrivateDirectoryAndFileAndRoundTrips)
     ASSERT_TRUE(loaded) << loaded.error;
     EXPECT_EQ(loaded.settings->passwordHash, s.passwordHash);
     EXPECT_EQ(loaded.settings->scale, 3);
+    EXPECT_EQ(loaded.settings->portWait, std::chrono::milliseconds(1500));
     EXPECT_EQ(loaded.settings->town, "ELSEWHRE");
     EXPECT_EQ(loaded.settings->slogan, defaultSlogan);
     // Defaults are left out of the file.

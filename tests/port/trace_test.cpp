@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/clock.h"
 #include "port/NullPort.h"
 #include "port/SimPort.h"
 #include "port/TextTrace.h"
+#include "port/TraceReader.h"
 #include "port/TracedPort.h"
 #include "port/VcdTrace.h"
 
@@ -73,9 +81,18 @@ TEST_F(TraceTest, BothTracesRecordEveryWriteAtItsTime)
               "# korvan port trace 1\n0 0\n10 1\n50010 0\n51010 3\n52010 0\n92010 5\n142010 0\n142010 1\n142010 1\n"
               "142010 0\n");
     const std::string vcd = read(path("t.vcd"));
-    for (const char* declaration : {"$timescale 1 us $end", "$var wire 1 % data [0] $end", "$var wire 1 , data [7] $end",
-                                    "$var wire 1 - d0 $end", "$var wire 1 . d1 $end", "$var wire 1 / d2 $end"})
-        EXPECT_NE(vcd.find(declaration), std::string::npos) << declaration;
+    EXPECT_TRUE(std::regex_search(vcd, std::regex("^\\$comment wall clock at time 0: "
+                                                  "20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"
+                                                  "\\.[0-9]{6}Z \\$end\n")))
+        << vcd;
+    // data [7] first: GTKWave makes a bus of the bits in their order of declaration.
+    EXPECT_NE(vcd.find("$timescale 1 us $end\n$scope module port $end\n"
+                       "$var wire 1 , data [7] $end\n$var wire 1 + data [6] $end\n$var wire 1 * data [5] $end\n"
+                       "$var wire 1 ) data [4] $end\n$var wire 1 ( data [3] $end\n$var wire 1 ' data [2] $end\n"
+                       "$var wire 1 & data [1] $end\n$var wire 1 % data [0] $end\n"
+                       "$var wire 1 - d0 $end\n$var wire 1 . d1 $end\n$var wire 1 / d2 $end\n"),
+              std::string::npos)
+        << vcd;
     // data[0..2] are % & ', d0..d2 are - . /; only the bits that change are written.
     EXPECT_EQ(vcd.substr(vcd.find("$enddefinitions $end\n") + 21),
               "#0\n0%\n0&\n0'\n0(\n0)\n0*\n0+\n0,\n0-\n0.\n0/\n"
@@ -85,7 +102,42 @@ TEST_F(TraceTest, BothTracesRecordEveryWriteAtItsTime)
               "#52010\n0%\n0&\n0-\n0.\n"
               "#92010\n1%\n1'\n1-\n1/\n"
               "#142010\n0%\n0'\n0-\n0/\n1%\n1-\n"
-              "#142010\n0%\n0&\n0'\n0(\n0)\n0*\n0+\n0,\n0-\n0.\n0/\n");  // the emergency zero: every bit
+              "#142010\n0%\n0&\n0'\n0(\n0)\n0*\n0+\n0,\n0-\n0.\n0/\n"  // the emergency zero: every bit
+              "#152010\n");  // and the end, after it
+}
+
+// Viewers show a value only up to the last time stamp: the final 0 needs one after it.
+TEST_F(TraceTest, TheVcdEndsAWhileAfterItsLastChange)
+{
+    {
+        std::vector<std::unique_ptr<TraceSink>> traces;
+        traces.push_back(open<VcdTrace>(path("t.vcd")));
+        TracedPort port(std::make_unique<NullPort>(), std::move(traces));
+        play(port, {{0, 0}, {10, 1}, {20, 0}});
+    }
+    const std::string vcd = read(path("t.vcd"));
+    EXPECT_TRUE(vcd.ends_with("\n#20\n0%\n0-\n#10020\n")) << vcd;
+}
+
+TEST_F(TraceTest, OnTheRealClockTheHeaderSaysTheWallClockAtTimeZeroAndDecodeSkipsIt)
+{
+    {
+        auto opened = TextTrace::create(path("t.txt"), {}, 1'797'920'869'123'456);
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<TextTrace>>(opened));
+        ASSERT_EQ(std::get<std::unique_ptr<TextTrace>>(opened)->record(10, 1), std::nullopt);
+    }
+    const std::string text = read(path("t.txt"));
+    EXPECT_EQ(text, "# korvan port trace 1\n# wall clock at time 0: 2026-12-22T06:27:49.123456Z\n10 1\n");
+    const auto samples = readTrace(text);
+    ASSERT_TRUE(std::holds_alternative<std::vector<TraceSample>>(samples));
+    EXPECT_EQ(std::get<std::vector<TraceSample>>(samples).size(), 1u);
+}
+
+TEST(UtcText, KeepsEveryMicrosecondAndItsLeadingZeros)
+{
+    EXPECT_EQ(utcText(0), "1970-01-01T00:00:00.000000Z");
+    EXPECT_EQ(utcText(1'797'920'869'000'042), "2026-12-22T06:27:49.000042Z");
+    EXPECT_EQ(utcText(-1), "1969-12-31T23:59:59.999999Z");
 }
 
 TEST_F(TraceTest, AnUnwritableTraceIsAnError)
@@ -95,6 +147,62 @@ TEST_F(TraceTest, AnUnwritableTraceIsAnError)
         auto opened = TextTrace::create(file);
         ASSERT_TRUE(std::holds_alternative<PortError>(opened)) << file;
         EXPECT_NE(std::get<PortError>(opened).message.find(why), std::string::npos) << file;
+    }
+}
+
+// A file that cannot grow any more (a full disk, here a file size limit in a child process)
+// keeps only whole records: the one cut part-way is taken back, and nothing follows it.
+TEST_F(TraceTest, ARecordThatCannotBeWrittenWholeIsTakenBack)
+{
+    const auto records = [](TraceSink& trace, const std::function<void()>& afterEach) {
+        std::optional<PortError> error;
+        for (std::int64_t t = 0; !error && t < 100000; t += 1000) {
+            error = trace.record(t, static_cast<std::uint8_t>(t / 1000 % 7));
+            afterEach();
+        }
+        return error;
+    };
+    struct Case {
+        const char* name;
+        std::unique_ptr<TraceSink> (*open)(const std::string&);
+    };
+    for (const Case& c : {Case{"text", &TraceTest::open<TextTrace>}, Case{"vcd", &TraceTest::open<VcdTrace>}}) {
+        // Where each record ends, without a limit.
+        const std::string whole = path("whole");
+        std::set<std::uintmax_t> recordEnds;
+        {
+            std::unique_ptr<TraceSink> trace = c.open(whole);
+            records(*trace, [&] { recordEnds.insert(std::filesystem::file_size(whole)); });
+        }
+        const std::string file = path(c.name);
+        const std::string why = path("why.txt");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{700, 700};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::unique_ptr<TraceSink> trace = c.open(file);
+            const std::optional<PortError> error = records(*trace, [] {});
+            const bool refusesLater = trace->record(200000, 1).has_value();
+            trace->emergencyZero(300000);
+            std::ofstream(why) << (error ? error->message : "no error");
+            _exit(refusesLater ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": a later record was written";
+        EXPECT_NE(read(why).find("cannot write the trace " + file + ": File too large"), std::string::npos)
+            << read(why);
+        // The two differ only in the wall clock of their headers.
+        const auto withoutWallClock = [](const std::string& trace) {
+            return std::regex_replace(trace, std::regex("wall clock at time 0: [^ \n]*"), "wall clock");
+        };
+        const std::string text = read(file);
+        EXPECT_GT(text.size(), 500u) << c.name;
+        EXPECT_EQ(withoutWallClock(text), withoutWallClock(read(whole).substr(0, text.size()))) << c.name;
+        EXPECT_TRUE(recordEnds.count(text.size())) << c.name << ": cut inside a record: ..."
+                                                   << text.substr(text.size() - 20);
     }
 }
 

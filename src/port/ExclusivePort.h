@@ -1,0 +1,29 @@
+// The port as one sender among several sees it: each sequence first takes the port's lock
+// (waiting as the settings allow, see PortLock.h), then the backend's own begin (the claim
+// of a real port); its end gives both back. The operator sees the backend's own name.
+#pragma once
+
+#include <memory>
+
+#include "port/ParallelPort.h"
+#include "port/PortLock.h"
+
+namespace korvan {
+
+class ExclusivePort final : public ParallelPort {
+public:
+    ExclusivePort(std::unique_ptr<ParallelPort> port, std::unique_ptr<PortLock> lock, PortLock::Wait wait);
+
+    std::optional<PortError> write(std::uint8_t value) override { return port_->write(value); }
+    std::string name() const override { return port_->name(); }
+    void emergencyZero() noexcept override { port_->emergencyZero(); }
+    std::optional<PortError> begin() override;
+    void end() override;
+
+private:
+    std::unique_ptr<ParallelPort> port_;
+    std::unique_ptr<PortLock> lock_;
+    PortLock::Wait wait_;
+};
+
+}  // namespace korvan
