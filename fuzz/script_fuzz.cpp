@@ -1,7 +1,8 @@
 // libFuzzer target for the headless script parser: any bytes must parse to steps or to one
 // error naming a line of the input, never crash or read out of bounds. Built by fuzz/build.sh:
 //   build/fuzz/script_fuzz -max_total_time=60
-// fuzz-sources: src/host/headless/Script.cpp
+// fuzz-sources: src/host/headless/Script.cpp src/platform/secret.cpp
+// fuzz-libs: -lsodium
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

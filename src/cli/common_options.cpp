@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "cli/messages.h"
+#include "cli/settings_file.h"
 
 namespace korvan::cli {
 
@@ -26,8 +27,10 @@ SettingsResult readSettings(const std::string& file)
 {
     std::error_code error;
     if (!file.empty() && !std::filesystem::exists(file, error) && !error)
-        return {std::nullopt, "--config: there is no settings file " + quote(file)};
-    return loadSettings(settingsPath(file));
+        return {std::nullopt, "--config: there is no settings file " + quote(file), {}};
+    SettingsResult settings = loadSettings(settingsPath(file));
+    reportSettingsWarnings(settings);
+    return settings;
 }
 
 }  // namespace korvan::cli

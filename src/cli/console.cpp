@@ -9,8 +9,10 @@
 #include "cli/console_title.h"
 #include "cli/no_password.h"
 #include "cli/port_options.h"
+#include "cli/settings_file.h"
 #include "host/headless/HeadlessHost.h"
 #include "host/sdl/SdlHost.h"
+#include "korvan/Password.h"
 #include "korvan/Settings.h"
 #include "korvan/signals.h"
 #include "korvan/startup.h"
@@ -39,10 +41,11 @@ struct ConsoleOptions {
     std::string finalSnap;
 };
 
-ProgramConfig programConfig(const Settings& settings)
+ProgramConfig programConfig(const Settings& settings, const std::filesystem::path& groupDir)
 {
     return {settings.passwordHash.value_or(""), fitText(settings.institution, institutionLength),
-            fitText(settings.town, townLength), fitText(settings.contact, contactLength), settings.slogan};
+            fitText(settings.town, townLength), fitText(settings.contact, contactLength), settings.slogan,
+            groupDir};
 }
 
 // SIGINT, SIGTERM or SIGHUP outside a port sequence: the program ends at its next input poll,
@@ -76,11 +79,22 @@ int runConsole(const ConsoleOptions& options)
     }
     const std::filesystem::path settingsFile = settingsPath(options.config);
     const SettingsResult loaded = loadSettings(settingsFile);
+    reportSettingsWarnings(loaded);
     if (!loaded) {
         std::fprintf(stderr, "korvan: %s\n", loaded.error.c_str());
         return kBadUsageStatus;
     }
     const Settings& settings = *loaded.settings;
+    if (settings.passwordHash && !isPasswordHash(*settings.passwordHash)) {
+        std::fprintf(stderr, "korvan: password_hash in %s is not a password hash: set it with korvan passwd\n",
+                     settingsFile.c_str());
+        return kBadUsageStatus;
+    }
+    const GroupDirectory groupDir = groupDirectory(settings, settingsFile);
+    if (groupDir.error) {
+        std::fprintf(stderr, "korvan: %s\n", groupDir.error->c_str());
+        return kBadUsageStatus;
+    }
     if (options.port.port.empty() && !isPortSpec(settings.port)) {
         std::fprintf(stderr, "korvan: %s: port: unknown port backend \"%s\" (auto, sim, none or ieee1284:NAME)\n",
                      settingsFile.c_str(), settings.port.c_str());
@@ -118,7 +132,7 @@ int runConsole(const ConsoleOptions& options)
     if (options.noMouse)
         pointerSetDriverPresent(false);
 
-    const ProgramConfig config = programConfig(settings);
+    const ProgramConfig config = programConfig(settings, groupDir.path);
     const auto program = [&config] { return runProgram(config); };
     if (options.headless) {
         std::optional<std::filesystem::path> finalSnap;

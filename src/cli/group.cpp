@@ -1,6 +1,6 @@
 // korvan group NAME list|on|off|add N…|remove N…|repair: the group manager's work from the
-// command line, on the same group files in the working directory and under the same lock,
-// and the repair of a damaged group file.
+// command line, on the same group files (in the settings' group_dir, by default the working
+// directory) and under the same lock, and the repair of a damaged group file.
 #include <algorithm>
 #include <charconv>
 #include <variant>
@@ -16,6 +16,7 @@
 #include "cli/messages.h"
 #include "cli/port_options.h"
 #include "cli/send_report.h"
+#include "cli/settings_file.h"
 #include "korvan/GroupFile.h"
 #include "korvan/Settings.h"
 #include "korvan/printableText.h"
@@ -59,7 +60,7 @@ int listGroup(GroupFile& group)
 }
 
 // Sends the group's numbers in file order, each with the command, as the group manager does.
-int switchGroup(GroupFile& group, const GroupOptions& options)
+int switchGroup(GroupFile& group, const GroupOptions& options, const Settings& settings)
 {
     std::vector<std::int16_t> devices;
     for (int n = group.nextDevice(); n != -1; n = group.nextDevice())
@@ -68,12 +69,9 @@ int switchGroup(GroupFile& group, const GroupOptions& options)
 
     PortOptions port = options.port;
     port.settingsFile = settingsPath(options.config);
-    const SettingsResult settings = readSettings(options.config);
-    if (!settings)
-        return fail(2, settings.error);
-    if (auto error = portUsageError(port, settings.settings->port))
+    if (auto error = portUsageError(port, settings.port))
         return fail(2, *error);
-    auto opened = PortSession::open(port, *settings.settings);
+    auto opened = PortSession::open(port, settings);
     if (auto* error = std::get_if<PortError>(&opened))
         return fail(3, error->message);
     const auto session = std::move(std::get<std::unique_ptr<PortSession>>(opened));
@@ -156,15 +154,25 @@ int runGroup(const GroupOptions& options)
         devices.push_back(*n);
     }
 
-    GroupResult opened = GroupFile::openGroup(options.name);
+    // The settings say where the group files are, as they do for the console.
+    const std::filesystem::path configFile = settingsPath(options.config);
+    const SettingsResult settings = readSettings(options.config);
+    if (!settings)
+        return fail(2, settings.error);
+    const GroupDirectory dir = groupDirectory(*settings.settings, configFile);
+    if (dir.error)
+        return fail(2, *dir.error);
+
+    GroupResult opened = GroupFile::openGroup(options.name, dir.path);
     if (!opened.group && opened.missing && options.action == "add") {
-        opened = GroupFile::createGroup(options.name);
+        opened = GroupFile::createGroup(options.name, dir.path);
         if (!opened.group)
             return fail(3, opened.error);
         confirm(options.quiet, "created group " + options.name);
     }
     if (!opened.group && opened.missing)
-        return fail(2, "no group \"" + options.name + "\" (no file " + options.name + ".data here)");
+        return fail(2, "no group \"" + options.name + "\" (no file " + options.name + ".data " +
+                           (settings.settings->groupDir ? "in " + dir.path.string() : std::string("here")) + ")");
     if (!opened.group)
         return fail(2, opened.error);
     std::optional<GroupFile>& group = opened.group;
@@ -180,14 +188,15 @@ int runGroup(const GroupOptions& options)
         return listGroup(*group);
     if (change)
         return changeGroup(*group, options.action == "add", devices);
-    return switchGroup(*group, options);
+    return switchGroup(*group, options, *settings.settings);
 }
 
 }  // namespace
 
 void addGroupCommand(CLI::App& app, Runner& run)
 {
-    auto* sub = app.add_subcommand("group", "list, switch or edit a group of devices (the file NAME.data here)");
+    auto* sub = app.add_subcommand("group", "list, switch or edit a group of devices (the file NAME.data in group_dir, "
+                                            "by default here)");
     auto options = std::make_shared<GroupOptions>();
     sub->add_option("NAME", options->name, "the group's name: 1 to 9 characters")->required();
     sub->add_option("ACTION", options->action, "list, on, off, add, remove or repair")

@@ -15,6 +15,7 @@
 #include "cli/commands.h"
 #include "cli/common_options.h"
 #include "cli/messages.h"
+#include "cli/settings_file.h"
 #include "korvan/Password.h"
 #include "korvan/Settings.h"
 
@@ -103,8 +104,11 @@ struct PasswdOptions {
 
 int runPasswd(const PasswdOptions& options)
 {
+    // Unbuffered, so that no stdio buffer keeps a copy of the password; only Secret holds it.
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
     const std::filesystem::path path = settingsPath(options.config);
     SettingsResult loaded = loadSettings(path);
+    reportSettingsWarnings(loaded);
     if (!loaded) {
         std::fprintf(stderr, "korvan passwd: %s\n", loaded.error.c_str());
         return 2;

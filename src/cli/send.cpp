@@ -10,6 +10,7 @@
 #include "cli/messages.h"
 #include "cli/port_options.h"
 #include "cli/send_report.h"
+#include "cli/settings_file.h"
 #include "korvan/Settings.h"
 #include "korvan/protocol.h"
 #include "port/RealTime.h"

@@ -12,6 +12,7 @@
 #include "korvan/protocol.h"
 #include "korvan/screenParts.h"
 #include "korvan/sendReport.h"
+#include "korvan/startup.h"
 #include "mouse.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -114,7 +115,7 @@ void reportUnreadable(const GroupResult& opened)
 
 Screen addFlow(const std::string& name)
 {
-    GroupResult opened = GroupFile::openGroup(name);
+    GroupResult opened = GroupFile::openGroup(name, runningConfig().groupDir);
     if (opened.group)
         return addLoop(*opened.group);
     if (!isValidGroupName(name)) {
@@ -132,7 +133,7 @@ Screen addFlow(const std::string& name)
         hidemouse();
         return M_ == MSG_CLOSED ? Screen::Main : Screen::Group;
     }
-    GroupResult created = GroupFile::createGroup(name);
+    GroupResult created = GroupFile::createGroup(name, runningConfig().groupDir);
     if (!created.group) {
         hidemouse();
         return notSaved(created.error);
@@ -142,7 +143,7 @@ Screen addFlow(const std::string& name)
 
 Screen removeFlow(const std::string& name)
 {
-    GroupResult opened = GroupFile::openGroup(name);
+    GroupResult opened = GroupFile::openGroup(name, runningConfig().groupDir);
     if (!opened.group) {
         reportUnreadable(opened);
         hidemouse();
@@ -153,7 +154,7 @@ Screen removeFlow(const std::string& name)
 
 Screen switchFlow(const std::string& name, Command command)
 {
-    GroupResult opened = GroupFile::openGroup(name);
+    GroupResult opened = GroupFile::openGroup(name, runningConfig().groupDir);
     hidemouse();
     if (!opened.group) {
         reportUnreadable(opened);

@@ -1,12 +1,16 @@
 // The login dialog: a small "password" window with a masked field and "OK" on a dark blue
 // title screen, the credits scrolling below. The typed text is checked against the stored
 // hash only; it is never kept, logged or shown.
+#include <cstdio>
+
 #include "korvan/Password.h"
 #include "korvan/Screen.h"
 #include "korvan/texts.h"
 #include "mouse.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/secret.h"
 #include "windows/Button.h"
 #include "windows/MsgBox.h"
 #include "windows/ScrollLine.h"
@@ -33,6 +37,13 @@ void drawTitle()
     rectangle(68, 48, 582, 432);
 }
 
+[[noreturn]] void checkFailed()
+{
+    closegraph();
+    std::fprintf(stderr, "korvan: the password could not be checked: not enough memory for the password hash\n");
+    programExit(3);
+}
+
 [[noreturn]] void invalidLogin()
 {
     MsgType(250, 200, 150, MSG_NONE);
@@ -55,7 +66,10 @@ bool password(const std::string& passwordHash)
     ww.setColor(9);
     ww.Showwindow();
 
-    TextField t(static_cast<int>(maxPasswordLength));
+    // What is typed stays in secret memory and is wiped on every way out of the dialog.
+    const SecretTyping typing;
+    const SecretBox<TextField> field(static_cast<int>(maxPasswordLength));
+    TextField& t = *field;
     t.setLocation(getmaxx() / 2 - 77, getmaxy() / 2 - 20);
     t.pass();
     t.add();
@@ -86,9 +100,11 @@ bool password(const std::string& passwordHash)
         t.clicked(&ent);
         if (!ok.clicked() && ent != kEndedByEnter) continue;
 
-        const bool accepted = verifyPassword(passwordHash, t.getText());
+        const PasswordCheck check = verifyPassword(passwordHash, t.getText());
         t.clear();
-        if (!accepted) invalidLogin();
+        wipeStackBelow();
+        if (check == PasswordCheck::Failed) checkFailed();
+        if (check == PasswordCheck::Refused) invalidLogin();
         newcolor(0, 0, 0, 0);
         return true;
     }

@@ -15,7 +15,13 @@ inline constexpr std::size_t maxPasswordLength = 16;
 // memory for the hash, or the library failed to start).
 std::optional<std::string> hashPassword(std::string_view password);
 
-// True when `typed` is the password that `hash` was made from.
-bool verifyPassword(const std::string& hash, std::string_view typed);
+// True when `text` is an Argon2id hash string that the check can use.
+bool isPasswordHash(const std::string& text);
+
+enum class PasswordCheck { Accepted, Refused, Failed };
+
+// Accepted when `typed` is the password that `hash` was made from; Failed when the check
+// could not be made (no memory for the hash, or the library failed to start).
+PasswordCheck verifyPassword(const std::string& hash, std::string_view typed);
 
 }  // namespace korvan

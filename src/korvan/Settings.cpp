@@ -1,6 +1,8 @@
 #include "korvan/Settings.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <toml++/toml.h>
 
@@ -53,6 +56,43 @@ TableResult parseTable(std::string_view text, const std::string& source)
     }
 }
 
+// The path as an operator can paste it into a shell.
+std::string shellQuoted(const std::string& text)
+{
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+,:@%", c) != nullptr;
+    });
+    if (plain)
+        return text;
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string userName(uid_t uid)
+{
+    const passwd* entry = ::getpwuid(uid);
+    return entry ? entry->pw_name : std::to_string(uid);
+}
+
+// Whoever can write the settings chooses the login password, so the file must be the
+// user's own (or root's, who can change anything anyway) and writable by its owner only.
+std::optional<std::string> guardProblem(const std::filesystem::path& path, const struct stat& st)
+{
+    const std::string file = shellQuoted(path.string());
+    const uid_t user = ::geteuid();
+    if (st.st_uid != user && st.st_uid != 0)
+        return path.string() + ": the settings file belongs to " + userName(st.st_uid) + ", not to " +
+               userName(user) + " (whoever owns it chooses the login password); fix it with: sudo chown " +
+               userName(user) + " " + file;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return path.string() + ": the settings file is writable by " +
+               ((st.st_mode & S_IWOTH) != 0 ? "others" : "its group") +
+               " (whoever can write it chooses the login password); fix it with: chmod 600 " + file;
+    return std::nullopt;
+}
+
 // A missing file is an empty table.
 TableResult readTable(const std::filesystem::path& path)
 {
@@ -61,6 +101,11 @@ TableResult readTable(const std::filesystem::path& path)
         return {toml::table{}, {}};
     if (!read.bytes)
         return {std::nullopt, read.error};
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {std::nullopt, path.string() + ": cannot read: " + std::strerror(errno)};
+    if (auto problem = guardProblem(path, st))
+        return {std::nullopt, *problem};
     return parseTable(*read.bytes, path.string());
 }
 
@@ -92,38 +137,83 @@ bool readOptionalString(const toml::table& table, const char* key, std::optional
     return true;
 }
 
+// The console's keys, and the tables that `korvan serve` reads from the same file.
+constexpr std::array knownKeys{"password_hash", "port",    "port_wait", "scale", "font_dir", "group_dir",
+                               "institution",   "town",    "contact",   "slogan", "mqtt",     "devices"};
+
+// Edits (insertions, deletions, changes, swaps of neighbours) that turn a into b.
+std::size_t editDistance(std::string_view a, std::string_view b)
+{
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// A misspelt key would silently leave its setting at the default, so each one is named.
+std::vector<std::string> unknownKeyWarnings(const toml::table& table, const std::string& source)
+{
+    std::vector<std::pair<std::uint32_t, std::string>> found;  // by line: the table is sorted by key
+    for (const auto& [key, node] : table) {
+        const std::string_view name = key.str();
+        if (std::find(knownKeys.begin(), knownKeys.end(), name) != knownKeys.end())
+            continue;
+        const char* nearest = *std::min_element(knownKeys.begin(), knownKeys.end(), [name](const char* x, const char* y) {
+            return editDistance(name, x) < editDistance(name, y);
+        });
+        const std::uint32_t line = key.source().begin.line;
+        found.emplace_back(line, source + ":" + std::to_string(line) + ": unknown setting \"" + std::string(name) +
+                                     "\" is ignored (the nearest known one is \"" + nearest + "\")");
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> warnings;
+    for (auto& entry : found)
+        warnings.push_back(std::move(entry.second));
+    return warnings;
+}
+
 SettingsResult settingsFromTable(const toml::table& table, const std::string& path)
 {
     Settings settings;
     if (!readOptionalString(table, "password_hash", settings.passwordHash))
-        return {std::nullopt, keyError(path, "password_hash", "a string")};
+        return {std::nullopt, keyError(path, "password_hash", "a string"), {}};
     if (settings.passwordHash && settings.passwordHash->empty())
         settings.passwordHash.reset();
     if (!readString(table, "port", settings.port))
-        return {std::nullopt, keyError(path, "port", "a string")};
+        return {std::nullopt, keyError(path, "port", "a string"), {}};
     if (const toml::node* wait = table.get("port_wait")) {
         const std::optional<double> value = wait->is_integer() ? std::optional<double>(static_cast<double>(*wait->value<std::int64_t>()))
                                                                : wait->value_exact<double>();
         if (!value || !(*value >= 0 && *value <= maxPortWaitSeconds))
-            return {std::nullopt, keyError(path, "port_wait", "a number of seconds from 0 to 86400")};
+            return {std::nullopt, keyError(path, "port_wait", "a number of seconds from 0 to 86400"), {}};
         settings.portWait = std::chrono::milliseconds(static_cast<std::int64_t>(*value * 1000 + 0.5));
     }
     if (const toml::node* scale = table.get("scale")) {
         const std::optional<std::int64_t> value = scale->value_exact<std::int64_t>();
         if (!value || *value < 1 || *value > maxScale)
-            return {std::nullopt, keyError(path, "scale", "a whole number from 1 to 16")};
+            return {std::nullopt, keyError(path, "scale", "a whole number from 1 to 16"), {}};
         settings.scale = static_cast<int>(*value);
     }
     if (!readOptionalString(table, "font_dir", settings.fontDir))
-        return {std::nullopt, keyError(path, "font_dir", "a string")};
+        return {std::nullopt, keyError(path, "font_dir", "a string"), {}};
+    if (!readOptionalString(table, "group_dir", settings.groupDir) || (settings.groupDir && settings.groupDir->empty()))
+        return {std::nullopt, keyError(path, "group_dir", "the path of a directory"), {}};
     for (auto [key, field] : {std::pair{"institution", &settings.institution},
                               std::pair{"town", &settings.town},
                               std::pair{"contact", &settings.contact},
                               std::pair{"slogan", &settings.slogan}}) {
         if (!readString(table, key, *field))
-            return {std::nullopt, keyError(path, key, "a string")};
+            return {std::nullopt, keyError(path, key, "a string"), {}};
     }
-    return {std::move(settings), {}};
+    return {std::move(settings), {}, unknownKeyWarnings(table, path)};
 }
 
 }  // namespace
@@ -153,13 +243,13 @@ std::filesystem::path defaultSettingsPath()
 SettingsResult parseSettings(std::string_view text, const std::string& source)
 {
     const TableResult parsed = parseTable(text, source);
-    return parsed.table ? settingsFromTable(*parsed.table, source) : SettingsResult{std::nullopt, parsed.error};
+    return parsed.table ? settingsFromTable(*parsed.table, source) : SettingsResult{std::nullopt, parsed.error, {}};
 }
 
 SettingsResult loadSettings(const std::filesystem::path& path)
 {
     const TableResult read = readTable(path);
-    return read.table ? settingsFromTable(*read.table, path.string()) : SettingsResult{std::nullopt, read.error};
+    return read.table ? settingsFromTable(*read.table, path.string()) : SettingsResult{std::nullopt, read.error, {}};
 }
 
 std::optional<std::string> saveSettings(const std::filesystem::path& path, const Settings& settings)
@@ -184,13 +274,25 @@ std::optional<std::string> saveSettings(const std::filesystem::path& path, const
         put("port_wait", static_cast<double>(settings.portWait.count()) / 1000, false);
     put("scale", static_cast<std::int64_t>(settings.scale.value_or(0)), !settings.scale);
     put("font_dir", settings.fontDir.value_or(""), !settings.fontDir);
+    put("group_dir", settings.groupDir.value_or(""), !settings.groupDir);
     put("institution", settings.institution, settings.institution == defaults.institution);
     put("town", settings.town, settings.town == defaults.town);
     put("contact", settings.contact, settings.contact == defaults.contact);
     put("slogan", settings.slogan, settings.slogan == defaults.slogan);
 
+    // A settings file that is a symbolic link (into a dotfiles repository, say) stays one:
+    // the file it points to is replaced.
+    std::filesystem::path target = path;
+    std::error_code error;
+    if (std::filesystem::is_symlink(path, error)) {
+        target = std::filesystem::canonical(path, error);
+        if (error)
+            return path.string() + ": a symbolic link to a file that cannot be reached: " + error.message() +
+                   " (not overwritten)";
+    }
+
     // Create the missing directories one by one, each private to the user.
-    const std::filesystem::path dir = path.parent_path();
+    const std::filesystem::path dir = target.parent_path();
     std::filesystem::path partial;
     for (const auto& part : dir) {
         partial /= part;
@@ -200,7 +302,7 @@ std::optional<std::string> saveSettings(const std::filesystem::path& path, const
 
     std::ostringstream text;
     text << table << '\n';
-    return replaceFile(path, text.str(), 0600);
+    return replaceFile(target, text.str(), 0600);
 }
 
 }  // namespace korvan

@@ -1,6 +1,7 @@
 // Start-up and the navigation between the screens: the program as main runs it.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace korvan {
@@ -11,6 +12,7 @@ struct ProgramConfig {
     std::string town;
     std::string contact;
     std::string slogan;
+    std::filesystem::path groupDir = ".";  // where the group manager finds the group files
 };
 
 // Start-up (graphics, mouse, port to 0, login) and the screens until the program ends.

@@ -19,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/machine_parts.h"
+#include "platform/secret.h"
 
 namespace korvan {
 
@@ -33,7 +34,9 @@ struct Cursor {
     int x = 0, y = 0;
 };
 Cursor cursor;
-std::string pending;  // the typed line not yet taken, its '\n' included
+// An operator may type a password at a prompt by mistake: lines are wiped when freed.
+using Line = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
+Line pending;  // the typed line not yet taken, its '\n' included
 std::size_t readPos = 0;
 
 void echo(int x, int y, unsigned char c) {
@@ -49,7 +52,7 @@ void echo(int x, int y, unsigned char c) {
 
 void readLine() {
     const Cursor start = cursor;
-    std::string line;
+    Line line;
     for (;;) {
         const int key = getch();
         if (key == 0) {

@@ -21,6 +21,18 @@ void pushKey(std::uint8_t code);          // one plain key
 void pushExtendedKey(std::uint8_t scan);  // 0, then the scan code
 void clearKeys();
 
+// While one of these lives, what is typed is a password: hosts show no typed text (a script
+// line that types it is logged by its length only). Each key's slot in the buffer is wiped
+// as soon as the key is read, password or not.
+class SecretTyping {
+public:
+    SecretTyping();
+    ~SecretTyping();
+    SecretTyping(const SecretTyping&) = delete;
+    SecretTyping& operator=(const SecretTyping&) = delete;
+};
+bool secretTyping();
+
 // Program side. Each call is an input poll (see Clock::chargePoll and inputPoll in machine.h).
 bool kbhit();
 int getch();  // waits for a key when none is pending

@@ -289,8 +289,9 @@ std::variant<StationSettings, SettingsError> loadStationSettings(const std::file
         if (auto error = readText(path, text))
             return SettingsError{*error};
     }
-    // The console's reading comes first: it holds the rules for the whole file.
-    if (const SettingsResult console = parseSettings(text, path.string()); !console)
+    // The console's reading comes first: it holds the rules for the whole file (who may
+    // write it, what it may hold).
+    if (const SettingsResult console = loadSettings(path); !console)
         return SettingsError{console.error};
     toml::table root;
     try {

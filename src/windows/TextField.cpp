@@ -1,12 +1,12 @@
 #include "windows/TextField.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "mouse.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/secret.h"
 #include "platform/speaker.h"
 
 namespace korvan {
@@ -124,7 +124,7 @@ const char* TextField::getText() const { return p; }
 
 void TextField::clear()
 {
-    std::memset(p, 0, sizeof p);
+    wipe(p, sizeof p);
     i = 0;
 }
 

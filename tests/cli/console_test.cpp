@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        writeBytes(dir / "korvan.toml", kSettings);
+        writeSettings(dir / "korvan.toml", kSettings);
         writeBytes(dir / "idle.script", "wait 100\n");
     }
 
@@ -70,13 +70,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConsoleCommandTest, UnreadableSettingsAreStatus2NamingTheFile)
 {
-    writeBytes(dir / "broken.toml", "password_hash = [\n");
+    writeSettings(dir / "broken.toml", "password_hash = [\n");
     EXPECT_EQ(korvan("--config broken.toml --headless --script idle.script"), 2);
     EXPECT_NE(err().find("broken.toml"), std::string::npos) << err();
-    writeBytes(dir / "lpt.toml", std::string(kSettings) + "port = 'lpt1'\n");
+    writeSettings(dir / "lpt.toml", std::string(kSettings) + "port = 'lpt1'\n");
     EXPECT_EQ(korvan("--config lpt.toml --headless --script idle.script"), 2);
     EXPECT_NE(err().find("lpt.toml: port: unknown port backend \"lpt1\""), std::string::npos) << err();
     EXPECT_EQ(korvan("--config lpt.toml --port none --headless --script idle.script"), 124) << err();
+}
+
+TEST_F(ConsoleCommandTest, AnUnknownSettingIsAWarningAndTheProgramRuns)
+{
+    writeSettings(dir / "typo.toml", std::string(kSettings) + "prot = 'sim'\n");
+    EXPECT_EQ(korvan("--config typo.toml --port none --headless --script idle.script"), 124) << err();
+    EXPECT_NE(err().find("korvan: warning: typo.toml:2: unknown setting \"prot\" is ignored (the nearest known one is "
+                         "\"port\")"),
+              std::string::npos)
+        << err();
 }
 
 TEST_F(ConsoleCommandTest, HeadlessRunsTheProgramFromTheScript)

@@ -179,6 +179,28 @@ TEST_F(GroupCommandTest, FailedWriteIsStatusThreeAndKeepsTheOldFile)
     EXPECT_EQ(groupBytes("g"), bytes);
 }
 
+TEST_F(GroupCommandTest, GroupDirOfTheSettingsHoldsTheGroupFiles)
+{
+    std::filesystem::create_directories(dir / "korvan");
+    std::filesystem::create_directories(dir / "groups");
+    writeSettings(dir / "korvan" / "korvan.toml", "group_dir = '" + (dir / "groups").string() + "'\n");
+    writeBytes(dir / "g.data", " 9 -1");
+    ASSERT_EQ(group("g add 3"), 0) << err();
+    EXPECT_EQ(readBytes(dir / "groups" / "g.data"), " 3 -1");
+    EXPECT_EQ(groupBytes("g"), " 9 -1") << "the working directory's file is not the group";
+    ASSERT_EQ(group("g list"), 0) << err();
+    EXPECT_EQ(out(), "3\n");
+    EXPECT_EQ(group("h list"), 2);
+    EXPECT_NE(err().find("no file h.data in " + (dir / "groups").string()), std::string::npos) << err();
+
+    writeSettings(dir / "korvan" / "korvan.toml", "group_dir = '" + (dir / "gone").string() + "'\n");
+    EXPECT_EQ(group("g add 4"), 2);
+    EXPECT_NE(err().find("group_dir: \"" + (dir / "gone").string() + "\" is not a directory"), std::string::npos)
+        << err();
+    EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
+    EXPECT_EQ(readBytes(dir / "groups" / "g.data"), " 3 -1");
+}
+
 // A file korvan cannot read whole is listed and switched up to its damage, never changed by
 // add or remove (status 3, saying where), and repaired on request.
 TEST_F(GroupCommandTest, DamagedGroupIsReadButChangedOnlyByRepair)

@@ -41,8 +41,8 @@ TEST_F(PasswdTest, StoresOnlyTheHashWithModeSixHundred)
     const auto hash = storedHash();
     ASSERT_TRUE(hash);
     EXPECT_EQ(hash->rfind("$argon2id$", 0), 0u);
-    EXPECT_TRUE(verifyPassword(*hash, "Gate 42"));
-    EXPECT_FALSE(verifyPassword(*hash, "gate 42"));
+    EXPECT_EQ(verifyPassword(*hash, "Gate 42"), PasswordCheck::Accepted);
+    EXPECT_EQ(verifyPassword(*hash, "gate 42"), PasswordCheck::Refused);
     EXPECT_EQ(modeOf(config()), 0600u);
     EXPECT_EQ(readBytes(config()).find("Gate 42"), std::string::npos);
     EXPECT_EQ(output().find("Gate 42"), std::string::npos);
@@ -51,7 +51,7 @@ TEST_F(PasswdTest, StoresOnlyTheHashWithModeSixHundred)
 TEST_F(PasswdTest, KeepsTheOtherKeysAndReplacesAnOldHash)
 {
     std::filesystem::create_directory(dir / "conf");
-    writeBytes(config(), "port = \"sim\"\nslogan = \"mine\"\nextra = 7\n");
+    writeSettings(config(), "port = \"sim\"\nslogan = \"mine\"\nextra = 7\n");
     ASSERT_EQ(passwd("first\n"), 0) << output();
     ASSERT_EQ(passwd("second\r\n"), 0) << output();
     const SettingsResult loaded = loadSettings(config());
@@ -59,7 +59,7 @@ TEST_F(PasswdTest, KeepsTheOtherKeysAndReplacesAnOldHash)
     EXPECT_EQ(loaded.settings->port, "sim");
     EXPECT_EQ(loaded.settings->slogan, "mine");
     EXPECT_NE(readBytes(config()).find("extra = 7"), std::string::npos);
-    EXPECT_TRUE(verifyPassword(*loaded.settings->passwordHash, "second"));
+    EXPECT_EQ(verifyPassword(*loaded.settings->passwordHash, "second"), PasswordCheck::Accepted);
 }
 
 TEST_F(PasswdTest, RefusesPasswordsTheLoginFieldCannotTake)
@@ -74,7 +74,7 @@ TEST_F(PasswdTest, RefusesPasswordsTheLoginFieldCannotTake)
 TEST_F(PasswdTest, DamagedSettingsFileIsNotOverwritten)
 {
     std::filesystem::create_directory(dir / "conf");
-    writeBytes(config(), "port = \n");
+    writeSettings(config(), "port = \n");
     EXPECT_EQ(passwd("secret\n"), 2);
     EXPECT_NE(output().find("korvan.toml"), std::string::npos) << output();
     EXPECT_EQ(readBytes(config()), "port = \n");
@@ -129,7 +129,7 @@ TEST_F(PasswdTerminalTest, ReadsTwiceWithoutEcho)
     const Run run = onTerminal("hidden pw", "hidden pw");
     ASSERT_EQ(run.status, 0) << run.screen;
     EXPECT_EQ(run.screen.find("hidden"), std::string::npos) << run.screen;
-    EXPECT_TRUE(verifyPassword(storedHash().value_or(""), "hidden pw"));
+    EXPECT_EQ(verifyPassword(storedHash().value_or(""), "hidden pw"), PasswordCheck::Accepted);
 }
 
 TEST_F(PasswdTerminalTest, MismatchingRepeatChangesNothing)

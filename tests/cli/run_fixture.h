@@ -42,6 +42,13 @@ protected:
         return text.str();
     }
 
+    // Settings files are private to their owner, or korvan refuses them.
+    void writeSettings(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(path(name)) << text;
+        std::filesystem::permissions(path(name), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+
     // Runs a shell command line in the directory with the test's environment.
     Outcome shell(const std::string& command) const
     {

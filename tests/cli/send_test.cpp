@@ -95,10 +95,10 @@ TEST_F(SendTest, TheVirtualClockIsNotForARealPort)
 TEST_F(SendTest, ThePortOfTheSettingsIsUsedUnlessTheCommandLineSaysOtherwise)
 {
     std::filesystem::create_directories(path("config/korvan"));
-    std::ofstream(path("config/korvan/korvan.toml")) << "port = \"none\"\n";
+    writeSettings("config/korvan/korvan.toml", "port = \"none\"\n");
     EXPECT_NE(korvan("send 3 on").err.find("simulated on none"), std::string::npos);
     EXPECT_NE(korvan("send 3 on --port sim").err.find("simulated on sim"), std::string::npos);
-    std::ofstream(path("bad.toml")) << "port = [\n";
+    writeSettings("bad.toml", "port = [\n");
     EXPECT_EQ(korvan("send 3 on --config bad.toml").status, 2);
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 using HeadlessHostTest = HostTest;
 
-std::vector<ScriptStep> script(std::string_view text)
+ScriptSteps script(std::string_view text)
 {
     ParsedScript parsed = parseScript(text);
     EXPECT_FALSE(parsed.error) << parsed.error->message();
@@ -103,6 +103,34 @@ TEST_F(HeadlessHostTest, ProgramThatEndsFirstKeepsItsStatus)
     resetMachine();
     // An empty script has run out at once, but a program that never polls is not stopped.
     EXPECT_EQ(runHeadless({{}, {}, false}, [] { delay(2000); return 1; }), 1);
+}
+
+TEST_F(HeadlessHostTest, VerboseShowsOnlyTheLengthOfWhatIsTypedIntoAPassword)
+{
+    testing::internal::CaptureStderr();
+    std::string typed;
+    runHeadless({script("type open\nwait 100\ntype s3cr3t pw\nkey x\nkey enter\nwait 100\ntype plain\nwait 100"), {},
+                 true},
+                [&] {
+                    delay(50);
+                    {
+                        const SecretTyping password;
+                        while (nowUs() < 150'000)
+                            delay(1);
+                    }
+                    for (;;) {
+                        while (kbhit())
+                            typed += static_cast<char>(getch());
+                        delay(1);
+                    }
+                    return 0;
+                });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(typed, "opens3cr3t pwx\rplain") << "the keys themselves arrive unchanged";
+    for (const char* shown : {"line 1: type open\n", "line 3: type (9 characters)\n", "line 4: key (1 character)\n",
+                              "line 5: key enter\n", "line 7: type plain\n"})
+        EXPECT_NE(err.find(shown), std::string::npos) << shown << " in\n" << err;
+    EXPECT_EQ(err.find("s3cr3t"), std::string::npos) << err;
 }
 
 TEST_F(HeadlessHostTest, LeavesTheClockItFound)

@@ -11,9 +11,10 @@ TEST(Password, HashIsArgon2idAndVerifiesOnlyTheSamePassword)
     ASSERT_TRUE(hash);
     EXPECT_EQ(hash->rfind("$argon2id$", 0), 0u) << *hash;
     EXPECT_EQ(hash->find("Open Sesame"), std::string::npos);
-    EXPECT_TRUE(verifyPassword(*hash, "Open Sesame"));
+    EXPECT_TRUE(isPasswordHash(*hash));
+    EXPECT_EQ(verifyPassword(*hash, "Open Sesame"), PasswordCheck::Accepted);
     for (const char* wrong : {"open sesame", "Open Sesame ", "Open Sesam", ""})
-        EXPECT_FALSE(verifyPassword(*hash, wrong)) << wrong;
+        EXPECT_EQ(verifyPassword(*hash, wrong), PasswordCheck::Refused) << wrong;
 }
 
 TEST(Password, SamePasswordGivesDifferentSaltedHashes)
@@ -22,13 +23,32 @@ TEST(Password, SamePasswordGivesDifferentSaltedHashes)
     const auto b = hashPassword("x");
     ASSERT_TRUE(a && b);
     EXPECT_NE(*a, *b);
-    EXPECT_TRUE(verifyPassword(*b, "x"));
+    EXPECT_EQ(verifyPassword(*b, "x"), PasswordCheck::Accepted);
 }
 
-TEST(Password, GarbageHashNeverVerifies)
+TEST(Password, OnlyArgon2idStringsArePasswordHashes)
 {
-    for (const char* hash : {"", "secret", "$argon2id$", "$argon2id$v=19$m=65536,t=2,p=1$AAAA$BBBB"})
-        EXPECT_FALSE(verifyPassword(hash, "secret")) << hash;
+    constexpr const char* kSaltAndHash = "$hHcCjXE3sPB6dK1+g2DHbw$R11jfm3gHj9ORFUhIOYGDo6y2Ka1fb7i648l/gx/KP8";
+    const struct {
+        const char* text;
+        bool isHash;
+    } cases[] = {
+        {"", false},
+        {"korvan", false},
+        {"$argon2id$", false},
+        {"$argon2id$v=19$m=65536,t=2,p=1$AAAA$BBBB", false},
+        {"$2y$10$abcdefghijklmnopqrstuuQ2d3Xr2aB9mFjW1sVbqJd7m0yYb1q", false},
+        {"$argon2i$v=19$m=65536,t=2,p=1$hHcCjXE3sPB6dK1+g2DHbw$R11jfm3gHj9ORFUhIOYGDo6y2Ka1fb7i648l/gx/KP8", false},
+        {"$argon2id$v=19$m=65536,t=2,p=1", true},
+        {"$argon2id$v=19$m=4096,t=3,p=1", true},  // other limits are still a hash
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(c.text) + (c.isHash ? kSaltAndHash : "");
+        EXPECT_EQ(isPasswordHash(text), c.isHash) << text;
+        if (!c.isHash) {
+            EXPECT_NE(verifyPassword(text, "korvan"), PasswordCheck::Accepted) << text;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "korvan/Settings.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 #include "korvan/tempdir_fixture.h"
 
@@ -51,8 +52,8 @@ TEST_F(SettingsTest, MissingFileGivesTheDefaults)
 
 TEST_F(SettingsTest, ReadsEveryKey)
 {
-    writeBytes(dir / "k.toml", "password_hash = \"$argon2id$x\"\nport = \"sim\"\nport_wait = 2.5\nscale = 2\n"
-                               "font_dir = \"/fonts\"\ninstitution = \"I\"\ntown = \"T\"\n"
+    writeSettings(dir / "k.toml", "password_hash = \"$argon2id$x\"\nport = \"sim\"\nport_wait = 2.5\nscale = 2\n"
+                               "font_dir = \"/fonts\"\ngroup_dir = \"/groups\"\ninstitution = \"I\"\ntown = \"T\"\n"
                                "contact = \"C\"\nslogan = \"S\"\n");
     const SettingsResult loaded = loadSettings(dir / "k.toml");
     ASSERT_TRUE(loaded) << loaded.error;
@@ -62,6 +63,7 @@ TEST_F(SettingsTest, ReadsEveryKey)
     EXPECT_EQ(s.portWait, std::chrono::milliseconds(2500));
     EXPECT_EQ(s.scale, 2);
     EXPECT_EQ(s.fontDir, "/fonts");
+    EXPECT_EQ(s.groupDir, "/groups");
     EXPECT_EQ(s.institution + s.town + s.contact + s.slogan, "ITCS");
 }
 
@@ -80,7 +82,7 @@ class SettingsErrorTest : public testing::TempDirTest, public ::testing::WithPar
 
 TEST_P(SettingsErrorTest, NamesTheFileAndTheFault)
 {
-    writeBytes(dir / "k.toml", GetParam().content);
+    writeSettings(dir / "k.toml", GetParam().content);
     const SettingsResult loaded = loadSettings(dir / "k.toml");
     ASSERT_FALSE(loaded);
     EXPECT_NE(loaded.error.find((dir / "k.toml").string()), std::string::npos) << loaded.error;
@@ -99,9 +101,32 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"PortWaitNotANumber", "port_wait = nan\n", "port_wait must be a number of seconds"},
                       BadFile{"HashAsTable", "[password_hash]\n", "password_hash must be a string"},
                       BadFile{"SloganAsArray", "slogan = [1]\n", "slogan must be a string"},
+                      BadFile{"GroupDirEmpty", "group_dir = ''\n", "group_dir must be the path of a directory"},
                       BadFile{"NonAsciiText", "port = \"sim\"\ntown = \"Z\xc3\xbcrich\"\n", ":2: only ASCII"},
                       BadFile{"NonAsciiKey", "\xef\xba\xbf = 1\n", ":1: only ASCII"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsWarnings, EachUnknownKeyIsNamedWithItsLineAndTheNearestKnownKey)
+{
+    const SettingsResult parsed =
+        parseSettings("port = \"sim\"\nprot = \"none\"\nfontdir = \"/f\"\nScale = 2\n\n[site]\nfloor = 3\n", "k.toml");
+    ASSERT_TRUE(parsed) << parsed.error;
+    EXPECT_EQ(parsed.settings->port, "sim") << "an unknown key changes nothing";
+    const std::vector<std::string> expected{
+        "k.toml:2: unknown setting \"prot\" is ignored (the nearest known one is \"port\")",
+        "k.toml:3: unknown setting \"fontdir\" is ignored (the nearest known one is \"font_dir\")",
+        "k.toml:4: unknown setting \"Scale\" is ignored (the nearest known one is \"scale\")",
+        "k.toml:6: unknown setting \"site\" is ignored (the nearest known one is \"scale\")",
+    };
+    EXPECT_EQ(parsed.warnings, expected);
+
+    const SettingsResult known = parseSettings("password_hash = \"\"\nport = \"sim\"\nscale = 2\nfont_dir = \"/f\"\n"
+                                               "institution = \"I\"\ntown = \"T\"\ncontact = \"C\"\nslogan = \"S\"\n"
+                                               "group_dir = \"/g\"\n[mqtt]\nhost = \"broker\"\n[devices]\n7 = \"Pump 1\"\n",
+                                               "k.toml");
+    ASSERT_TRUE(known) << known.error;
+    EXPECT_TRUE(known.warnings.empty());
+}
 
 TEST_F(SettingsTest, EmptyPasswordHashIsNoPassword)
 {
@@ -112,11 +137,92 @@ TEST_F(SettingsTest, EmptyPasswordHashIsNoPassword)
 
 TEST_F(SettingsTest, UnreadableFileIsAnError)
 {
-    writeBytes(dir / "k.toml", "port = \"sim\"\n");
+    writeSettings(dir / "k.toml", "port = \"sim\"\n");
     ::chmod((dir / "k.toml").c_str(), 0);
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
     EXPECT_FALSE(loadSettings(dir / "k.toml"));
+}
+
+struct GuardCase {
+    const char* name;
+    const char* file;
+    mode_t mode;
+    const char* messagePart;  // "" when the file is accepted; $F stands for the shell-quoted path
+};
+
+void PrintTo(const GuardCase& guard, std::ostream* os)
+{
+    *os << guard.name;
+}
+
+class SettingsGuardTest : public testing::TempDirTest, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(SettingsGuardTest, OthersMayNotWriteTheSettings)
+{
+    const auto path = dir / GetParam().file;
+    writeSettings(path, "port = \"sim\"\n");
+    ASSERT_EQ(::chmod(path.c_str(), GetParam().mode), 0);
+    const SettingsResult loaded = loadSettings(path);
+    std::string expected = GetParam().messagePart;
+    if (expected.empty()) {
+        EXPECT_TRUE(loaded) << loaded.error;
+        return;
+    }
+    const std::string quoted = path.string().find(' ') == std::string::npos ? path.string() : "'" + path.string() + "'";
+    if (const auto at = expected.find("$F"); at != std::string::npos)
+        expected.replace(at, 2, quoted);
+    ASSERT_FALSE(loaded);
+    EXPECT_NE(loaded.error.find(expected), std::string::npos) << loaded.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsGuardTest,
+    ::testing::Values(GuardCase{"Private", "k.toml", 0600, ""},
+                      GuardCase{"ReadableByAll", "k.toml", 0644, ""},
+                      GuardCase{"WritableByAll", "k.toml", 0666, "writable by others (whoever can write it chooses "
+                                                                   "the login password); fix it with: chmod 600 $F"},
+                      GuardCase{"WritableByGroup", "k.toml", 0620, "writable by its group"},
+                      GuardCase{"OnlyOthersMayWrite", "k.toml", 0602, "fix it with: chmod 600 $F"},
+                      GuardCase{"NameWithABlank", "my settings.toml", 0666, "fix it with: chmod 600 $F"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, AFileOfAnotherUserIsRefusedOneOfRootAccepted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const auto path = dir / "k.toml";
+    writeSettings(path, "port = \"sim\"\n");
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    const SettingsResult loaded = loadSettings(path);
+    ASSERT_FALSE(loaded);
+    EXPECT_NE(loaded.error.find("fix it with: sudo chown root " + path.string()), std::string::npos) << loaded.error;
+    ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+    EXPECT_TRUE(loadSettings(path));
+}
+
+TEST_F(SettingsTest, SaveThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink)
+{
+    std::filesystem::create_directory(dir / "dotfiles");
+    const auto target = dir / "dotfiles" / "korvan.toml";
+    writeBytes(target, "password_hash = \"$argon2id$old\"\n");
+    ::chmod(target.c_str(), 0600);
+    std::filesystem::create_symlink("dotfiles/korvan.toml", dir / "korvan.toml");
+
+    Settings s;
+    s.passwordHash = "$argon2id$new";
+    ASSERT_EQ(saveSettings(dir / "korvan.toml", s), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "korvan.toml"));
+    EXPECT_NE(readBytes(target).find("$argon2id$new"), std::string::npos) << readBytes(target);
+    EXPECT_EQ(modeOf(target), 0600u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "dotfiles"), {}), 1)
+        << "no temporary file left behind";
+
+    std::filesystem::create_symlink("gone/korvan.toml", dir / "dangling.toml");
+    const auto error = saveSettings(dir / "dangling.toml", s);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("symbolic link"), std::string::npos) << *error;
+    EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
 }
 
 TEST_F(SettingsTest, SaveCreatesPrivateDirectoryAndFileAndRoundTrips)
@@ -148,7 +254,7 @@ TEST_F(SettingsTest, SaveCreatesPrivateDirectoryAndFileAndRoundTrips)
 TEST_F(SettingsTest, SaveKeepsUnknownKeysAndTables)
 {
     const auto path = dir / "korvan.toml";
-    writeBytes(path, "colour = \"blue\"\nport = \"sim\"\n[site]\nfloor = 3\n");
+    writeSettings(path, "colour = \"blue\"\nport = \"sim\"\n[site]\nfloor = 3\n");
     SettingsResult loaded = loadSettings(path);
     ASSERT_TRUE(loaded);
     loaded.settings->passwordHash = "$argon2id$h";
@@ -166,7 +272,7 @@ TEST_F(SettingsTest, SaveKeepsUnknownKeysAndTables)
 TEST_F(SettingsTest, SaveRefusesToOverwriteADamagedFile)
 {
     const auto path = dir / "korvan.toml";
-    writeBytes(path, "= broken\n");
+    writeSettings(path, "= broken\n");
     const auto error = saveSettings(path, Settings{});
     ASSERT_TRUE(error);
     EXPECT_EQ(readBytes(path), "= broken\n");
@@ -177,7 +283,7 @@ TEST_F(SettingsTest, SaveIntoReadOnlyDirectoryFailsAndKeepsTheOldFile)
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes everywhere";
     const auto path = dir / "korvan.toml";
-    writeBytes(path, "port = \"sim\"\n");
+    writeSettings(path, "port = \"sim\"\n");
     ::chmod(dir.c_str(), 0500);
     Settings s;
     s.port = "none";

@@ -38,6 +38,12 @@ protected:
     {
         std::ofstream(path, std::ios::binary) << bytes;
     }
+    // Settings files are private to their owner, or korvan refuses them.
+    static void writeSettings(const std::filesystem::path& path, const std::string& bytes)
+    {
+        writeBytes(path, bytes);
+        ::chmod(path.c_str(), 0600);
+    }
     static mode_t modeOf(const std::filesystem::path& path)
     {
         struct stat st {};

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/readRegularFile.h"
+#include "platform/secret.h"
 #include "platform/speaker.h"
 
 namespace korvan {
@@ -42,10 +43,13 @@ private:
 
 LoadedScript loadScript(const std::filesystem::path& path)
 {
-    const FileRead read = readRegularFile(path, kLargestScript);
+    FileRead read = readRegularFile(path, kLargestScript);
     if (!read.bytes)
         return {{}, "cannot read the script " + read.error};
     ParsedScript parsed = parseScript(*read.bytes);
+    // The script may type a password: its text, and what parsing left on the stack, go.
+    wipe(read.bytes->data(), read.bytes->size());
+    wipeStackBelow();
     if (parsed.error)
         return {{}, path.string() + ": " + parsed.error->message()};
     return {std::move(parsed.steps), std::nullopt};

@@ -17,7 +17,7 @@
 namespace korvan {
 
 struct HeadlessRun {
-    std::vector<ScriptStep> script;
+    ScriptSteps script;
     std::optional<std::filesystem::path> finalSnap;  // written when the program ends, whatever the reason
     bool verbose = false;                            // each script line and tone change on stderr
 };
@@ -25,7 +25,7 @@ struct HeadlessRun {
 // Reads and parses a script file; the error names the file and, for a malformed line, the
 // line number and its text.
 struct LoadedScript {
-    std::vector<ScriptStep> steps;
+    ScriptSteps steps;
     std::optional<std::string> error;
 };
 LoadedScript loadScript(const std::filesystem::path& path);

@@ -65,7 +65,7 @@ std::optional<std::int64_t> number(std::string_view word, std::int64_t highest)
 // Parses one line into steps, or says what is wrong with it.
 class LineParser {
 public:
-    LineParser(int line, std::string_view text, std::vector<ScriptStep>& steps)
+    LineParser(int line, std::string_view text, ScriptSteps& steps)
         : line_(line), text_(text), steps_(steps)
     {
     }
@@ -112,7 +112,14 @@ public:
     }
 
 private:
-    void add(ScriptCommand command) { steps_.push_back({line_, std::string(text_), std::move(command)}); }
+    // Built in place: a temporary would leave a copy of the line (maybe a password) behind.
+    void add(ScriptCommand command)
+    {
+        ScriptStep& step = steps_.emplace_back();
+        step.line = line_;
+        step.text.assign(text_);
+        step.command = std::move(command);
+    }
 
     static std::optional<std::string> arguments(const std::vector<std::string_view>& words, std::size_t count,
                                                 const char* usage)
@@ -198,7 +205,7 @@ private:
 
     int line_;
     std::string_view text_;
-    std::vector<ScriptStep>& steps_;
+    ScriptSteps& steps_;
 };
 
 }  // namespace

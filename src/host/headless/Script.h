@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "host/DosKey.h"
+#include "platform/secret.h"
 
 namespace korvan {
 
@@ -60,6 +61,9 @@ struct ScriptStep {
     ScriptCommand command;
 };
 
+// A script may type a password, so its steps are wiped wherever they are freed.
+using ScriptSteps = std::vector<ScriptStep, WipingAllocator<ScriptStep>>;
+
 struct ScriptError {
     int line = 0;
     std::string text;
@@ -68,7 +72,7 @@ struct ScriptError {
 };
 
 struct ParsedScript {
-    std::vector<ScriptStep> steps;
+    ScriptSteps steps;
     std::optional<ScriptError> error;  // the first malformed line; steps is then empty
 };
 

@@ -5,16 +5,39 @@
 
 #include "host/headless/Png.h"
 #include "platform/machine.h"
+#include "platform/keyboard.h"
 #include "platform/pointer.h"
+#include "platform/secret.h"
 
 namespace korvan {
 
-ScriptRunner::ScriptRunner(std::vector<ScriptStep> steps, bool verbose) : steps_(std::move(steps)), verbose_(verbose) {}
+namespace {
+
+// A step once applied is not needed again; it may hold a typed password.
+void forget(ScriptStep& step)
+{
+    wipe(step.text.data(), step.text.size());
+    if (auto* key = std::get_if<KeyCommand>(&step.command))
+        *key = KeyCommand{};
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(ScriptSteps steps, bool verbose) : steps_(std::move(steps)), verbose_(verbose) {}
+
+ScriptRunner::~ScriptRunner()
+{
+    for (ScriptStep& step : steps_)
+        forget(step);
+}
 
 void ScriptRunner::advanceTo(std::int64_t nowUs)
 {
-    while (next_ < steps_.size() && dueUs_ <= nowUs)
-        apply(steps_[next_++], nowUs);
+    while (next_ < steps_.size() && dueUs_ <= nowUs) {
+        ScriptStep& step = steps_[next_++];
+        apply(step, nowUs);
+        forget(step);
+    }
     if (next_ == steps_.size() && dueUs_ <= nowUs && !ranOut_) {
         ranOut_ = true;
         requestEnd(kScriptRanOutStatus);
@@ -25,8 +48,7 @@ void ScriptRunner::apply(const ScriptStep& step, std::int64_t nowUs)
 {
     if (verbose_ && step.line != lastLoggedLine_) {
         lastLoggedLine_ = step.line;
-        std::fprintf(stderr, "[%" PRId64 ".%03" PRId64 " s] line %d: %s\n", nowUs / 1'000'000,
-                     nowUs / 1000 % 1000, step.line, step.text.c_str());
+        log(step, nowUs);
     }
     struct Apply {
         ScriptRunner& runner;
@@ -45,6 +67,25 @@ void ScriptRunner::apply(const ScriptStep& step, std::int64_t nowUs)
         }
     };
     std::visit(Apply{*this, nowUs}, step.command);
+}
+
+// A line that types characters into a password field shows only how many it typed (named
+// keys, such as enter, are no part of a password and are shown).
+void ScriptRunner::log(const ScriptStep& step, std::int64_t nowUs) const
+{
+    const auto* key = std::get_if<KeyCommand>(&step.command);
+    const bool typesCharacter = key && !key->key.extended && key->key.code >= 32 && key->key.code <= 126;
+    std::string shown;
+    if (secretTyping() && typesCharacter) {
+        std::size_t keys = 0;
+        for (std::size_t i = next_ - 1; i < steps_.size() && steps_[i].line == step.line; ++i)
+            ++keys;
+        const bool typeLine = step.text.compare(step.text.find_first_not_of(" \t"), 4, "type") == 0;
+        shown = std::string(typeLine ? "type" : "key") + " (" + std::to_string(keys) +
+                (keys == 1 ? " character)" : " characters)");
+    }
+    std::fprintf(stderr, "[%" PRId64 ".%03" PRId64 " s] line %d: %s\n", nowUs / 1'000'000, nowUs / 1000 % 1000,
+                 step.line, shown.empty() ? step.text.c_str() : shown.c_str());
 }
 
 }  // namespace korvan

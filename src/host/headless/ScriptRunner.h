@@ -20,7 +20,10 @@ inline constexpr int kScriptRanOutStatus = 124;
 
 class ScriptRunner {
 public:
-    ScriptRunner(std::vector<ScriptStep> steps, bool verbose);
+    ScriptRunner(ScriptSteps steps, bool verbose);
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
 
     void advanceTo(std::int64_t nowUs);
     // The time of the runner's next action: the next line, or the end of the script.
@@ -30,8 +33,9 @@ public:
 
 private:
     void apply(const ScriptStep& step, std::int64_t nowUs);
+    void log(const ScriptStep& step, std::int64_t nowUs) const;
 
-    std::vector<ScriptStep> steps_;
+    ScriptSteps steps_;
     bool verbose_;
     std::size_t next_ = 0;
     std::int64_t dueUs_ = 0;

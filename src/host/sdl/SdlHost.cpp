@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/pointer.h"
+#include "platform/secret.h"
 
 namespace korvan {
 
@@ -56,10 +57,14 @@ void handle(const SDL_Event& event, SdlWindow& window, ButtonEvents& buttons)
         if (auto key = dosKeyFor(event.key.keysym.sym))
             pressKey(*key);
         break;
-    case SDL_TEXTINPUT:
-        for (char code : dosCharsFor(event.text.text))
+    case SDL_TEXTINPUT: {
+        // The text may be part of a password: this host's copy of it is wiped.
+        std::string chars = dosCharsFor(event.text.text);
+        for (char code : chars)
             pushKey(static_cast<std::uint8_t>(code));
+        wipe(chars.data(), chars.size());
         break;
+    }
     default:
         break;
     }
