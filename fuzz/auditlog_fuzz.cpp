@@ -1,7 +1,7 @@
 // The audit log reader against arbitrary bytes, read through a file descriptor as
 // `korvan status` and `korvan log` read it: it must never fail, and every record it gives
 // must come back unchanged from its own one-line form.
-// fuzz-sources: src/korvan/AuditLogReader.cpp src/korvan/AuditRecord.cpp src/cli/times.cpp
+// fuzz-sources: src/korvan/AuditLogReader.cpp src/korvan/AuditRecord.cpp src/korvan/printableText.cpp src/cli/times.cpp
 #include <cstdint>
 #include <cstdlib>
 #include <sys/mman.h>

@@ -1,5 +1,7 @@
 #include "korvan/AuditRecord.h"
 
+#include "korvan/printableText.h"
+
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -24,25 +26,7 @@ bool isTime(std::string_view text)
     return true;
 }
 
-void appendQuoted(std::string& out, std::string_view text)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte > 0x7e) {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
+void appendQuoted(std::string& out, std::string_view text) { out += quotedText(text); }
 
 int hexDigit(char c)
 {

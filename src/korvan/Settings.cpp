@@ -15,6 +15,7 @@
 #include <toml++/toml.h>
 
 #include "korvan/FileReplace.h"
+#include "korvan/editDistance.h"
 #include "platform/readRegularFile.h"
 
 namespace korvan {
@@ -141,22 +142,6 @@ bool readOptionalString(const toml::table& table, const char* key, std::optional
 constexpr std::array knownKeys{"password_hash", "port",    "port_wait", "scale", "font_dir", "group_dir",
                                "institution",   "town",    "contact",   "slogan", "mqtt",     "devices"};
 
-// Edits (insertions, deletions, changes, swaps of neighbours) that turn a into b.
-std::size_t editDistance(std::string_view a, std::string_view b)
-{
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i)
-        d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        d[0][j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i)
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    return d[a.size()][b.size()];
-}
 
 // A misspelt key would silently leave its setting at the default, so each one is named.
 std::vector<std::string> unknownKeyWarnings(const toml::table& table, const std::string& source)

@@ -26,6 +26,22 @@ std::string printableText(std::string_view text)
     return shown;
 }
 
+std::string quotedText(std::string_view text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+            out += {'\\', c};
+        else if (byte < 0x20 || byte > 0x7e)
+            out += {'\\', 'x', hex[byte >> 4], hex[byte & 0xf]};
+        else
+            out += c;
+    }
+    return out + '"';
+}
+
 std::string shellWord(std::string_view text)
 {
     const auto plain = [](char c) {
