@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -103,36 +104,27 @@ private:
 
 int runSdl(const WindowOptions& options, const std::function<int()>& program)
 {
-    SdlVideo video;
-    if (!video.ok()) {
-        std::fprintf(stderr, "korvan: no display to open a window on (%s); use --headless --script FILE to run without one\n",
-                     SDL_GetError());
-        return kNoDisplayStatus;
-    }
-    auto opened = SdlWindow::open(options);
-    if (auto* error = std::get_if<std::string>(&opened)) {
-        std::fprintf(stderr, "korvan: %s; use --headless --script FILE to run without a display\n", error->c_str());
-        return kNoDisplayStatus;
-    }
-    SdlWindow& window = *std::get<std::unique_ptr<SdlWindow>>(opened);
-    SDL_ShowCursor(SDL_DISABLE);
-    SDL_StartTextInput();
-    const Uint32 programEnded = SDL_RegisterEvents(3);
-    const Uint32 frameChanged = programEnded + 1;
-    const Uint32 toneWanted = programEnded + 2;
-    SdlSpeaker speaker([toneWanted] {
+    // The program needs nothing of SDL, so it starts first and draws its first screen while
+    // SDL and the window come up. Until SDL's event queue is there, nothing is posted to it:
+    // the loop below looks at the frame and the program's end before it first waits.
+    std::optional<SdlVideo> video;  // the last to go: SDL outlives everything that uses it
+    std::atomic<bool> sdlUp{false};
+    Uint32 programEnded = 0;
+    const auto post = [&sdlUp, &programEnded](Uint32 offset) {
+        if (!sdlUp.load(std::memory_order_acquire)) return;
         SDL_Event wake{};
-        wake.type = toneWanted;
+        wake.type = programEnded + offset;
         SDL_PushEvent(&wake);
-    });
+    };
+    constexpr Uint32 kFrameChanged = 1;
+    constexpr Uint32 kToneWanted = 2;
+    SdlSpeaker speaker([&post] { post(kToneWanted); });
     // The program's drawing wakes this thread, once until the next presentation, so nothing
     // polls while the screen stands still.
     std::atomic<bool> wakePosted{false};
-    setFrameObserver([&wakePosted, frameChanged] {
+    setFrameObserver([&wakePosted, &post] {
         if (wakePosted.exchange(true)) return;
-        SDL_Event wake{};
-        wake.type = frameChanged;
-        SDL_PushEvent(&wake);
+        post(kFrameChanged);
     });
     std::atomic<bool> ended{false};
     int status = 0;
@@ -143,10 +135,30 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
             status = end.status;
         }
         ended = true;
-        SDL_Event wake{};
-        wake.type = programEnded;
-        SDL_PushEvent(&wake);
+        post(0);
     });
+    const auto abandon = [&worker] {
+        requestEnd(kNoDisplayStatus);
+        worker.join();
+        setFrameObserver({});
+        return kNoDisplayStatus;
+    };
+
+    if (!video.emplace().ok()) {
+        std::fprintf(stderr, "korvan: no display to open a window on (%s); use --headless --script FILE to run without one\n",
+                     SDL_GetError());
+        return abandon();
+    }
+    auto opened = SdlWindow::open(options);
+    if (auto* error = std::get_if<std::string>(&opened)) {
+        std::fprintf(stderr, "korvan: %s; use --headless --script FILE to run without a display\n", error->c_str());
+        return abandon();
+    }
+    SdlWindow& window = *std::get<std::unique_ptr<SdlWindow>>(opened);
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+    programEnded = SDL_RegisterEvents(3);
+    sdlUp.store(true, std::memory_order_release);
 
     const Uint64 interval = static_cast<Uint64>(window.frameIntervalMs());
     std::uint64_t shown = frameGeneration() - 1;
