@@ -1,7 +1,6 @@
 #include "port/TraceReader.h"
 
 #include <cctype>
-#include <charconv>
 
 #include "port/TextTrace.h"
 #include "port/VcdReader.h"
@@ -10,19 +9,8 @@ namespace korvan {
 
 namespace {
 
-constexpr std::int64_t kMaxTimeUs = std::int64_t{1} << 53;
 // A VCD says so within its first few lines: a word that begins with '$'.
 constexpr std::size_t kDetectBytes = 4096;
-
-template <class T>
-std::optional<T> number(std::string_view text)
-{
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 std::string_view trimEnd(std::string_view line)
 {
@@ -143,9 +131,9 @@ void TraceReader::line(std::string_view text)
         return;  // the header, blank lines and comments
     const std::size_t space = text.find(' ');
     const std::int64_t t =
-        space == std::string_view::npos ? -1 : number<std::int64_t>(text.substr(0, space)).value_or(-1);
-    const int v = space == std::string_view::npos ? -1 : number<int>(text.substr(space + 1)).value_or(-1);
-    if (t < 0 || t > kMaxTimeUs || v < 0 || v > 255) {
+        space == std::string_view::npos ? -1 : traceNumber<std::int64_t>(text.substr(0, space)).value_or(-1);
+    const int v = space == std::string_view::npos ? -1 : traceNumber<int>(text.substr(space + 1)).value_or(-1);
+    if (t < 0 || t > kMaxTraceTimeUs || v < 0 || v > 255) {
         fail("line " + std::to_string(lineNumber_) + ": not \"TIME VALUE\": \"" + printable(text) + "\"");
         return;
     }

@@ -6,6 +6,7 @@
 // can still be checked. See VcdReader.h for what is taken from a VCD.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,20 @@
 #include "port/ParallelPort.h"
 
 namespace korvan {
+
+// The latest time either trace format may give, in microseconds.
+inline constexpr std::int64_t kMaxTraceTimeUs = std::int64_t{1} << 53;
+
+// A whole number that is all of text, as both trace formats write it.
+template <class T>
+std::optional<T> traceNumber(std::string_view text)
+{
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
 
 struct TraceSample {
     std::int64_t timeUs;

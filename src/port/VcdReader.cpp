@@ -1,25 +1,13 @@
 #include "port/VcdReader.h"
 
 #include <cctype>
-#include <charconv>
 
 namespace korvan {
 
 namespace {
 
-constexpr std::int64_t kMaxTimeUs = std::int64_t{1} << 53;
 // $timescale and $var have a few words; more means their $end is missing.
 constexpr std::size_t kMaxSectionWords = 16;
-
-template <class T>
-std::optional<T> number(std::string_view text)
-{
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 std::optional<int> bitIndex(std::string_view text)
 {
@@ -88,7 +76,7 @@ std::optional<std::string> VcdReader::endOfSection()
         std::size_t digits = 0;
         while (digits < joined.size() && std::isdigit(static_cast<unsigned char>(joined[digits])))
             ++digits;
-        const auto count = number<int>(std::string_view(joined).substr(0, digits));
+        const auto count = traceNumber<int>(std::string_view(joined).substr(0, digits));
         static const std::map<std::string, Scale, std::less<>> units = {
             {"s", {1000000, 1}}, {"ms", {1000, 1}}, {"us", {1, 1}},
             {"ns", {1, 1000}},   {"ps", {1, 1000000}}, {"fs", {1, 1000000000}}};
@@ -170,11 +158,11 @@ std::optional<std::string> VcdReader::bodyWord(std::string_view w)
 
 std::optional<std::string> VcdReader::timeStamp(std::string_view w)
 {
-    const auto ticks = number<std::int64_t>(w.substr(1));
-    if (!ticks || *ticks < 0 || *ticks > kMaxTimeUs)
+    const auto ticks = traceNumber<std::int64_t>(w.substr(1));
+    if (!ticks || *ticks < 0 || *ticks > kMaxTraceTimeUs)
         return "bad time stamp " + quoted(w);
     flush();
-    if (*ticks > kMaxTimeUs / scale_.num)
+    if (*ticks > kMaxTraceTimeUs / scale_.num)
         return "time stamp " + quoted(w) + " too large";
     time_ = *ticks * scale_.num / scale_.den;
     return std::nullopt;
