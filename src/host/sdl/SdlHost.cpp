@@ -155,25 +155,37 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         return abandon();
     }
     SdlWindow& window = *std::get<std::unique_ptr<SdlWindow>>(opened);
-    SDL_ShowCursor(SDL_DISABLE);
-    SDL_StartTextInput();
     programEnded = SDL_RegisterEvents(3);
     sdlUp.store(true, std::memory_order_release);
 
     const Uint64 interval = static_cast<Uint64>(window.frameIntervalMs());
     std::uint64_t shown = frameGeneration() - 1;
-    Uint64 lastPresent = 0;
+    std::optional<Uint64> lastPresent;
     // The first picture waits for the program's first input poll, when its first screen is
     // drawn: shown earlier, a half-drawn login dialog would hold the rest back for a frame.
     // A program that does not poll soon is shown anyway.
     constexpr Uint64 kFirstPictureWaitMs = 200;
     const Uint64 started = SDL_GetTicks64();
     bool firstScreenDrawn = false;
+    const auto presentIfDue = [&] {
+        firstScreenDrawn = firstScreenDrawn || programHasPolled();
+        if (!firstScreenDrawn || frameGeneration() == shown || (lastPresent && SDL_GetTicks64() - *lastPresent < interval))
+            return;
+        wakePosted = false;  // what is drawn from here on wakes this thread again
+        shown = frameGeneration();
+        window.present();
+        lastPresent = SDL_GetTicks64();
+    };
+    // The login dialog is usually drawn by now: it is shown before anything else is asked of
+    // the window system, so it appears as soon as the window does.
+    presentIfDue();
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
     ButtonEvents buttons;
     while (!ended) {
         // Sleep until the next frame may be shown, a held-back release is due, or an event comes.
         const Uint64 now = SDL_GetTicks64();
-        const Uint64 sincePresent = now - lastPresent;
+        const Uint64 sincePresent = lastPresent ? now - *lastPresent : interval;
         const bool changed = frameGeneration() != shown;
         firstScreenDrawn = firstScreenDrawn || programHasPolled() || now - started >= kFirstPictureWaitMs;
         constexpr Uint64 kForever = ~Uint64{0};
@@ -188,13 +200,7 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         }
         speaker.openIfWanted();
         buttons.applyDue(SDL_GetTicks64());
-        firstScreenDrawn = firstScreenDrawn || programHasPolled();
-        if (firstScreenDrawn && frameGeneration() != shown && SDL_GetTicks64() - lastPresent >= interval) {
-            wakePosted = false;  // what is drawn from here on wakes this thread again
-            shown = frameGeneration();
-            window.present();
-            lastPresent = SDL_GetTicks64();
-        }
+        presentIfDue();
     }
     worker.join();
     setFrameObserver({});

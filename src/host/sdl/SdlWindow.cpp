@@ -45,6 +45,24 @@ SDL_Rect ScreenPlacement::onSurface(const PixelRect& area) const
             (area.bottom - area.top + 1) * scale};
 }
 
+std::vector<SDL_Rect> ScreenPlacement::bars(int width, int height) const
+{
+    const SDL_Rect screen = onSurface(kWholeScreen);
+    const int right = screen.x + screen.w;
+    const int bottom = screen.y + screen.h;
+    const int sideTop = std::max(0, screen.y);
+    const int sideHeight = std::min(height, bottom) - sideTop;
+    std::vector<SDL_Rect> out;
+    const auto add = [&out](int x, int y, int w, int h) {
+        if (w > 0 && h > 0) out.push_back({x, y, w, h});
+    };
+    add(0, 0, width, screen.y);
+    add(0, bottom, width, height - bottom);
+    add(0, sideTop, screen.x, sideHeight);
+    add(right, sideTop, width - right, sideHeight);
+    return out;
+}
+
 std::variant<std::unique_ptr<SdlWindow>, std::string> SdlWindow::open(const WindowOptions& options)
 {
     std::unique_ptr<SdlWindow> w(new SdlWindow);
@@ -86,7 +104,11 @@ void SdlWindow::present()
     if (redrawAll_) {
         redrawAll_ = false;
         area = kWholeScreen;
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        // Only the bars: the picture covers the rest, and a whole-surface fill would touch
+        // every page of a new window's image twice.
+        const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+        for (const SDL_Rect& bar : placement_.bars(surface->w, surface->h))
+            SDL_FillRect(surface, &bar, black);
     }
     if (area.empty())
         return;
@@ -101,12 +123,15 @@ void SdlWindow::present()
 }
 
 // Each picture pixel as a scale x scale block of the surface. Surfaces of 8-bit components
-// in 32-bit pixels (what X11 and Wayland give) are written here; any other goes through SDL.
+// in 32-bit pixels (what X11 and Wayland give) are written here; any other, and a surface
+// the screen does not fit in (a window made smaller than 640 x 480), goes through SDL,
+// which clips.
 void SdlWindow::draw(SDL_Surface* surface, const PixelRect& area)
 {
     const SDL_PixelFormat& f = *surface->format;
     SDL_Rect to = placement_.onSurface(area);
-    if (f.BytesPerPixel != 4 || f.Rloss != 0 || f.Gloss != 0 || f.Bloss != 0) {
+    const bool fits = to.x >= 0 && to.y >= 0 && to.x + to.w <= surface->w && to.y + to.h <= surface->h;
+    if (!fits || f.BytesPerPixel != 4 || f.Rloss != 0 || f.Gloss != 0 || f.Bloss != 0) {
         SDL_Rect from{area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1};
         SDL_BlitScaled(picture_, &from, surface, &to);
         return;

@@ -34,6 +34,8 @@ struct ScreenPlacement {
     // A surface pixel back to the screen pixel under it, clamped to the screen.
     SDL_Point toScreen(int x, int y) const;
     SDL_Rect onSurface(const PixelRect& area) const;
+    // The parts of a width x height surface the screen leaves uncovered: the black bars.
+    std::vector<SDL_Rect> bars(int width, int height) const;
 };
 
 class SdlWindow final {
