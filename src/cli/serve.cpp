@@ -12,11 +12,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include <systemd/sd-daemon.h>
-
 #include "cli/commands.h"
 #include "cli/common_options.h"
 #include "cli/port_options.h"
+#include "cli/systemd_notify.h"
 #include "korvan/AuditLog.h"
 #include "korvan/Settings.h"
 #include "korvan/protocol.h"
@@ -105,7 +104,7 @@ int serve(const ServeOptions& options)
         [&station] { station->connected(); },
         [&station](const station::Message& message) { station->received(message); },
         say,
-        [](const std::string& status) { sd_notifyf(0, "STATUS=%s", status.c_str()); },
+        [](const std::string& status) { notifySystemd("STATUS=" + status, say); },
     };
     const std::string prefix = "korvan/" + stationSettings.station + "/";
     auto created = station::MqttClient::create(stationSettings, prefix + "availability", prefix + "#",
@@ -125,10 +124,10 @@ int serve(const ServeOptions& options)
         stationSettings.host + ":" + std::to_string(stationSettings.port));
     std::thread sender([&running] { running.runSender(); });
     std::thread network([&client] { client->run(); });
-    sd_notify(0, "READY=1");
+    notifySystemd("READY=1", say);
 
     waitForStop();
-    sd_notify(0, "STOPPING=1");
+    notifySystemd("STOPPING=1", say);
     say("stopping");
     running.stop();
     sender.join();

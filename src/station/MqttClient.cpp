@@ -7,6 +7,8 @@
 #include <mqtt_protocol.h>
 #include <mosquitto.h>
 
+#include "station/MosquittoLibrary.h"
+
 namespace korvan::station {
 namespace {
 
@@ -15,8 +17,6 @@ constexpr std::chrono::seconds kFinishTime{3};
 constexpr int kLoopTimeoutMs = 100;
 constexpr const char* kOffline = "offline";
 
-std::once_flag libraryOnce;
-
 }  // namespace
 
 std::variant<std::unique_ptr<MqttClient>, std::string> MqttClient::create(StationSettings& settings,
@@ -24,62 +24,67 @@ std::variant<std::unique_ptr<MqttClient>, std::string> MqttClient::create(Statio
                                                                            const std::string& subscription,
                                                                            Handlers handlers)
 {
-    std::call_once(libraryOnce, [] { mosquitto_lib_init(); });
+    auto loaded = loadMosquitto();
+    if (auto* error = std::get_if<std::string>(&loaded))
+        return *error;
+    const MosquittoLibrary& mq = *std::get<const MosquittoLibrary*>(loaded);
     const std::string id = "korvan-" + settings.station;
-    mosquitto* mosq = mosquitto_new(id.c_str(), true, nullptr);
+    mosquitto* mosq = mq.mosquitto_new(id.c_str(), true, nullptr);
     if (!mosq)
         return std::string("cannot make an MQTT client: ") + std::strerror(errno);
-    std::unique_ptr<MqttClient> client(new MqttClient(mosq, settings, subscription, std::move(handlers)));
+    std::unique_ptr<MqttClient> client(new MqttClient(mq, mosq, settings, subscription, std::move(handlers)));
 
-    auto check = [](int rc, const char* what) -> std::string {
-        return rc == MOSQ_ERR_SUCCESS ? std::string() : std::string(what) + ": " + mosquitto_strerror(rc);
+    auto check = [&mq](int rc, const char* what) -> std::string {
+        return rc == MOSQ_ERR_SUCCESS ? std::string() : std::string(what) + ": " + mq.mosquitto_strerror(rc);
     };
-    std::string error = check(mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5), "MQTT 5");
+    std::string error = check(mq.mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5), "MQTT 5");
     if (error.empty())
-        error = check(mosquitto_threaded_set(mosq, true), "threads");
+        error = check(mq.mosquitto_threaded_set(mosq, true), "threads");
     if (error.empty())
-        error = check(mosquitto_will_set_v5(mosq, willTopic.c_str(), static_cast<int>(std::strlen(kOffline)),
+        error = check(mq.mosquitto_will_set_v5(mosq, willTopic.c_str(), static_cast<int>(std::strlen(kOffline)),
                                             kOffline, 1, true, nullptr),
                       "the last will");
     if (error.empty() && !settings.username.empty())
-        error = check(mosquitto_username_pw_set(mosq, settings.username.c_str(),
+        error = check(mq.mosquitto_username_pw_set(mosq, settings.username.c_str(),
                                                 settings.password.empty() ? nullptr : settings.password.c_str()),
                       "the user name and password");
     explicit_bzero(settings.password.data(), settings.password.size());
     settings.password.clear();
     if (error.empty() && settings.tls()) {
-        error = check(mosquitto_tls_set(mosq, settings.caFile.c_str(), nullptr,
+        error = check(mq.mosquitto_tls_set(mosq, settings.caFile.c_str(), nullptr,
                                         settings.certFile.empty() ? nullptr : settings.certFile.c_str(),
                                         settings.keyFile.empty() ? nullptr : settings.keyFile.c_str(), nullptr),
                       "TLS (ca_file, cert_file, key_file)");
         if (error.empty())
-            error = check(mosquitto_tls_opts_set(mosq, 1, nullptr, nullptr), "TLS");
+            error = check(mq.mosquitto_tls_opts_set(mosq, 1, nullptr, nullptr), "TLS");
     }
     if (!error.empty())
         return error;
     return client;
 }
 
-MqttClient::MqttClient(mosquitto* mosq, const StationSettings& settings, std::string subscription, Handlers handlers)
-    : mosq_(mosq),
+MqttClient::MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, const StationSettings& settings,
+                       std::string subscription, Handlers handlers)
+    : mq_(mq),
+      mosq_(mosq),
       host_(settings.host),
       port_(settings.port),
       keepalive_(settings.keepalive),
       subscription_(std::move(subscription)),
       handlers_(std::move(handlers))
 {
-    mosquitto_user_data_set(mosq_, this);
-    mosquitto_connect_v5_callback_set(mosq_, onConnect);
-    mosquitto_message_v5_callback_set(mosq_, onMessage);
-    mosquitto_publish_callback_set(mosq_, onPublish);
-    mosquitto_log_callback_set(mosq_, onLog);
+    mq_.mosquitto_user_data_set(mosq_, this);
+    mq_.mosquitto_connect_v5_callback_set(mosq_, onConnect);
+    mq_.mosquitto_message_v5_callback_set(mosq_, onMessage);
+    mq_.mosquitto_publish_callback_set(mosq_, onPublish);
+    mq_.mosquitto_log_callback_set(mosq_, onLog);
 }
 
-MqttClient::~MqttClient() { mosquitto_destroy(mosq_); }
+MqttClient::~MqttClient() { mq_.mosquitto_destroy(mosq_); }
 
 void MqttClient::publish(const std::string& topic, const std::string& payload, bool retain)
 {
-    const int rc = mosquitto_publish_v5(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+    const int rc = mq_.mosquitto_publish_v5(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
                                         payload.data(), 1, retain, nullptr);
     if (rc == MOSQ_ERR_SUCCESS)
         ++inFlight_;
@@ -98,8 +103,8 @@ void MqttClient::run()
             lastError_.clear();
         }
         handlers_.status("connecting to " + broker);
-        const int rc = first ? mosquitto_connect_bind_v5(mosq_, host_.c_str(), port_, keepalive_, nullptr, nullptr)
-                             : mosquitto_reconnect(mosq_);
+        const int rc = first ? mq_.mosquitto_connect_bind_v5(mosq_, host_.c_str(), port_, keepalive_, nullptr, nullptr)
+                             : mq_.mosquitto_reconnect(mosq_);
         const int ended = rc == MOSQ_ERR_SUCCESS ? pumpUntilDown() : rc;
 
         std::string line;
@@ -110,7 +115,7 @@ void MqttClient::run()
             if (accepted_)
                 delay_ = std::chrono::seconds(1);
             if (refusal_ != 0)
-                line = "the broker " + broker + " refused the connection: " + mosquitto_reason_string(refusal_);
+                line = "the broker " + broker + " refused the connection: " + mq_.mosquitto_reason_string(refusal_);
             else if (accepted_)
                 line = "lost the connection to the broker " + broker + ": " + failureText(ended);
             else
@@ -127,7 +132,7 @@ int MqttClient::pumpUntilDown()
 {
     std::chrono::steady_clock::time_point deadline{};
     for (;;) {
-        const int rc = mosquitto_loop(mosq_, kLoopTimeoutMs, 1);
+        const int rc = mq_.mosquitto_loop(mosq_, kLoopTimeoutMs, 1);
         if (rc != MOSQ_ERR_SUCCESS)
             return rc;
         bool leave = false;
@@ -142,8 +147,8 @@ int MqttClient::pumpUntilDown()
         }
         if (leave) {
             // A clean DISCONNECT: the broker then drops the will, the station said offline itself.
-            mosquitto_disconnect(mosq_);
-            for (int i = 0; i < 10 && mosquitto_loop(mosq_, kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS; ++i) {
+            mq_.mosquitto_disconnect(mosq_);
+            for (int i = 0; i < 10 && mq_.mosquitto_loop(mosq_, kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS; ++i) {
             }
             return MOSQ_ERR_SUCCESS;
         }
@@ -175,7 +180,7 @@ std::string MqttClient::failureText(int rc) const
     else if (rc == MOSQ_ERR_TLS)
         text = "TLS failed";
     else
-        text = mosquitto_strerror(rc);
+        text = mq_.mosquitto_strerror(rc);
     if (!lastError_.empty())
         text += " (" + lastError_ + ")";
     return text;
@@ -192,7 +197,7 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mosqu
         }
         client->accepted_ = true;
     }
-    mosquitto_subscribe_v5(mosq, nullptr, client->subscription_.c_str(), 1, MQTT_SUB_OPT_NO_LOCAL | MQTT_SUB_OPT_RETAIN_AS_PUBLISHED, nullptr);
+    client->mq_.mosquitto_subscribe_v5(mosq, nullptr, client->subscription_.c_str(), 1, MQTT_SUB_OPT_NO_LOCAL | MQTT_SUB_OPT_RETAIN_AS_PUBLISHED, nullptr);
     const std::string broker = client->host_ + ":" + std::to_string(client->port_);
     client->handlers_.say("connected to the broker " + broker);
     client->handlers_.status("connected to " + broker);
@@ -207,8 +212,8 @@ void MqttClient::onMessage(mosquitto*, void* self, const mosquitto_message* mess
     char* name = nullptr;
     char* value = nullptr;
     for (const mosquitto_property* p =
-             mosquitto_property_read_string_pair(props, MQTT_PROP_USER_PROPERTY, &name, &value, false);
-         p; p = mosquitto_property_read_string_pair(p, MQTT_PROP_USER_PROPERTY, &name, &value, true)) {
+             client->mq_.mosquitto_property_read_string_pair(props, MQTT_PROP_USER_PROPERTY, &name, &value, false);
+         p; p = client->mq_.mosquitto_property_read_string_pair(p, MQTT_PROP_USER_PROPERTY, &name, &value, true)) {
         if (sender.empty() && name && value && std::strcmp(name, "client") == 0)
             sender = value;
         std::free(name);

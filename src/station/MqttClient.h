@@ -32,6 +32,8 @@ typedef struct mqtt5__property mosquitto_property;
 
 namespace korvan::station {
 
+struct MosquittoLibrary;
+
 class MqttClient final : public Publisher {
 public:
     struct Handlers {
@@ -56,7 +58,8 @@ public:
     void finish();
 
 private:
-    MqttClient(mosquitto* mosq, const StationSettings& settings, std::string subscription, Handlers handlers);
+    MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, const StationSettings& settings, std::string subscription,
+               Handlers handlers);
 
     int pumpUntilDown();  // how the connection ended
     void waitBeforeRetry();
@@ -67,6 +70,7 @@ private:
     static void onPublish(mosquitto*, void* self, int mid);
     static void onLog(mosquitto*, void* self, int level, const char* text);
 
+    const MosquittoLibrary& mq_;
     mosquitto* mosq_;
     const std::string host_;
     const int port_;
