@@ -165,13 +165,18 @@ void commandPulse(Writer& w, Command command)
     w.put(kIdle);
 }
 
+// Whether a sequence's writes are timed: a single write has no pulse to keep exact, so it
+// goes without the real-time set-up (the memory lock alone takes milliseconds, and the
+// console's first sequence runs while its window is coming up).
+enum class Timing { pulses, singleWrite };
+
 // One sequence: the port taken for exactly its length (its lock and claim), real-time help
-// on the real clock, the signal handler told, every command logged, the lines left at 0
-// before the port is given back. A port that cannot be taken (busy for longer than the
-// settings allow) sends nothing; the body still runs, without writing, so the command is
-// logged as not sent.
+// on the real clock for pulses, the signal handler told, every command logged, the lines
+// left at 0 before the port is given back. A port that cannot be taken (busy for longer
+// than the settings allow) sends nothing; the body still runs, without writing, so the
+// command is logged as not sent.
 template <class Body>
-std::optional<PortError> sequence(Body body)
+std::optional<PortError> sequence(Body body, Timing timing = Timing::pulses)
 {
     ParallelPort* port = currentPort();
     if (!port)
@@ -191,7 +196,7 @@ std::optional<PortError> sequence(Body body)
     std::optional<PortError> failure;
     {
         std::unique_ptr<RealTimeSection> realTime;
-        if (realClock)
+        if (realClock && timing == Timing::pulses)
             realTime = std::make_unique<RealTimeSection>();
         Writer w;
         body(w);
@@ -273,7 +278,7 @@ ParallelPort* currentPort() { return installed.load(); }
 
 std::optional<PortError> resetPort()
 {
-    return sequence([](Writer& w) { w.put(kIdle); });
+    return sequence([](Writer& w) { w.put(kIdle); }, Timing::singleWrite);
 }
 
 int out(int a)

@@ -19,8 +19,7 @@ namespace korvan {
 namespace {
 
 // The window host on SDL's offscreen driver: events are pushed into SDL's queue from the
-// program thread, as the window system would deliver them to the main thread. The program
-// starts before SDL does, so a program that pushes events first waits for SDL's video.
+// program thread, as the window system would deliver them to the main thread.
 //
 // Under the leak check, the host's own thread runs with the check off: SDL's offscreen
 // window keeps memory in the EGL libraries, which SDL unloads before the check could name
@@ -48,12 +47,7 @@ protected:
         return runSdl({"korvan test", 1, false}, program);
     }
 
-    static void push(SDL_Event event)
-    {
-        for (int i = 0; i < 5000 && !SDL_WasInit(SDL_INIT_VIDEO); ++i)
-            SDL_Delay(1);
-        SDL_PushEvent(&event);
-    }
+    static void push(SDL_Event event) { SDL_PushEvent(&event); }
 
     // Polls like the program's idle loop until the key buffer holds `count` codes or time is up.
     static std::string readKeys(std::size_t count)
@@ -74,19 +68,19 @@ TEST_F(SdlHostTest, TheProgramsEndEndsTheHostWithItsStatus)
     EXPECT_EQ(run([]() -> int { programExit(1); }), 1);
 }
 
-TEST_F(SdlHostTest, WithoutAWindowAProgramWaitingForInputIsEndedAndNoDisplayReported)
+TEST_F(SdlHostTest, WithoutADisplayTheProgramIsNotStartedAndNoDisplayReported)
 {
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-    bool polled = false;
-    EXPECT_EQ(run([&polled]() -> int {
+    bool started = false;
+    EXPECT_EQ(run([&started]() -> int {
+                  started = true;
                   for (;;) {
-                      polled = true;
                       kbhit();
                       delay(1);
                   }
               }),
               kNoDisplayStatus);
-    EXPECT_TRUE(polled);
+    EXPECT_FALSE(started);
 }
 
 TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramAtItsNextPollWithStatus0)

@@ -104,9 +104,12 @@ private:
 
 int runSdl(const WindowOptions& options, const std::function<int()>& program)
 {
-    // The program needs nothing of SDL, so it starts first and draws its first screen while
-    // SDL and the window come up. Until SDL's event queue is there, nothing is posted to it:
-    // the loop below looks at the frame and the program's end before it first waits.
+    // SDL starts while this is the process's only thread: from the second thread on, every
+    // character the X libraries read from the locale's files (the input method's compose
+    // table) takes a lock, which makes SDL_Init milliseconds slower. The program, which
+    // needs nothing of SDL, starts right after and draws its first screen while the window
+    // comes up. Until SDL's event queue is there, nothing is posted to it: the loop below
+    // looks at the frame and the program's end before it first waits.
     std::optional<SdlVideo> video;  // the last to go: SDL outlives everything that uses it
     std::atomic<bool> sdlUp{false};
     Uint32 programEnded = 0;
@@ -126,6 +129,12 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         if (wakePosted.exchange(true)) return;
         post(kFrameChanged);
     });
+    if (!video.emplace().ok()) {
+        std::fprintf(stderr, "korvan: no display to open a window on (%s); use --headless --script FILE to run without one\n",
+                     SDL_GetError());
+        setFrameObserver({});
+        return kNoDisplayStatus;
+    }
     std::atomic<bool> ended{false};
     int status = 0;
     std::thread worker([&] {
@@ -143,12 +152,6 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         setFrameObserver({});
         return kNoDisplayStatus;
     };
-
-    if (!video.emplace().ok()) {
-        std::fprintf(stderr, "korvan: no display to open a window on (%s); use --headless --script FILE to run without one\n",
-                     SDL_GetError());
-        return abandon();
-    }
     auto opened = SdlWindow::open(options);
     if (auto* error = std::get_if<std::string>(&opened)) {
         std::fprintf(stderr, "korvan: %s; use --headless --script FILE to run without a display\n", error->c_str());
