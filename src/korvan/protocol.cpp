@@ -244,7 +244,8 @@ CommandResult transmit(Writer& w, int device, Command command)
 }
 
 // The commands in order, each audited as soon as it is done; after a failed write the rest
-// are not sent.
+// are not sent. When the sequence could not take the port at all, every command failed for
+// that reason.
 std::vector<CommandResult> sendEach(Writer& w, std::span<const int> devices, Command command,
                                     const std::string& origin)
 {
@@ -252,12 +253,16 @@ std::vector<CommandResult> sendEach(Writer& w, std::span<const int> devices, Com
     results.reserve(devices.size());
     const ParallelPort* port = currentPort();
     const std::string backend = port ? port->name() : std::string();
+    const std::optional<PortError> refused = w.failure();
     for (const int device : devices) {
         if (SenderState* state = senderState())
             state->command(device, command == Command::On, origin);
-        results.push_back(w.failure() ? CommandResult{device, CommandResult::Outcome::skipped,
-                                                      "the port failed at an earlier command"}
-                                      : transmit(w, device, command));
+        if (refused)
+            results.push_back({device, CommandResult::Outcome::failed, refused->message});
+        else if (w.failure())
+            results.push_back({device, CommandResult::Outcome::skipped, "the port failed at an earlier command"});
+        else
+            results.push_back(transmit(w, device, command));
         auditLog().append(auditRecordNow(device, command == Command::On, origin, backend, results.back().words()));
     }
     return results;

@@ -267,7 +267,13 @@ TEST_F(PortSharingTest, ASenderGivesUpAfterPortWaitAndTheCommandIsNotSent)
         << send.err;
     EXPECT_EQ(send.out, "");
     EXPECT_EQ(wallSpan(read(path("t.trace"))).firstUs, -1) << "nothing was written: " << read(path("t.trace"));
-    EXPECT_NE(read(path("state/korvan/commands.log")).find("failed"), std::string::npos);
+    EXPECT_NE(read(path("state/korvan/commands.log"))
+                  .find(" device=1 command=on origin=\"command line\" backend=\"none\""),
+              std::string::npos);
+    EXPECT_NE(read(path("state/korvan/commands.log"))
+                  .find("outcome=\"failed: the simulated port is " + holder + " for 1.5 s (port_wait): not sent\""),
+              std::string::npos)
+        << read(path("state/korvan/commands.log"));
 
     // The console, once past its start: "Data Not Sent !" for ON of device 7.
     held.release();

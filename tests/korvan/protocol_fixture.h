@@ -28,7 +28,8 @@ inline std::ostream& operator<<(std::ostream& os, const Write& w) { return os <<
 
 // Records every write at the time read right after it; write number failAt fails, and the
 // writes numbered in `stalls` take that many microseconds before they take effect (as when
-// the sender is preempted). `real` says whether it stands for real equipment.
+// the sender is preempted). `real` says whether it stands for real equipment; `busy`, when
+// set, is why a sequence cannot take the port.
 class RecordingPort final : public ParallelPort {
 public:
     std::optional<PortError> write(std::uint8_t value) override
@@ -41,6 +42,7 @@ public:
         writes.push_back({clock().nowUs(), value});
         return std::nullopt;
     }
+    std::optional<PortError> begin() override { return busy; }
     std::string name() const override { return real ? "ieee1284:test" : "recording"; }
     bool reachesEquipment() const override { return real; }
     void emergencyZero() noexcept override {}
@@ -50,6 +52,7 @@ public:
     int failAt = -1;
     std::map<std::size_t, std::int64_t> stalls;
     bool real = true;
+    std::optional<PortError> busy;
 };
 
 class ProtocolTest : public ::testing::Test {

@@ -127,6 +127,18 @@ TEST_F(ProtocolTest, AFailedWriteEndsTheSequenceAtZeroAndIsReported)
     EXPECT_EQ(log[2], "2 on (all) skipped: the port failed at an earlier command");
 }
 
+TEST_F(ProtocolTest, APortThatCannotBeTakenFailsEveryCommandForThatReason)
+{
+    port_.busy = PortError{"the port is in use by another sender (pid 42) for 30 s (port_wait): not sent"};
+    const std::int16_t devices[] = {12, 3};
+    const SendResult result = sendDevices(devices, Command::On, "group lab");
+    EXPECT_FALSE(result.delivered());
+    EXPECT_EQ(port_.attempts, 0u);
+    EXPECT_EQ(audited(), (std::vector<std::string>{
+                             "12 on (group lab) failed: the port is in use by another sender (pid 42) for 30 s (port_wait): not sent",
+                             "3 on (group lab) failed: the port is in use by another sender (pid 42) for 30 s (port_wait): not sent"}));
+}
+
 TEST_F(ProtocolTest, NoPortIsAFailureNotASuccess)
 {
     setPort(nullptr);
