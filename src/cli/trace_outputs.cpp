@@ -39,6 +39,8 @@ std::optional<std::string> traceOutputsError(const PortOptions& options)
         const char* option;
         const std::string& path;
     };
+    if (options.trace.empty() && options.vcd.empty())
+        return std::nullopt;
     const Output outputs[] = {{"--trace", options.trace}, {"--vcd", options.vcd}};
     const std::vector<KeptFile> kept = keptFiles(options);
     for (const Output& output : outputs) {
