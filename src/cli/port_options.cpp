@@ -77,11 +77,7 @@ std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const Po
         std::fprintf(stderr, "korvan: %s\n", backend.detail.c_str());
 
     std::vector<std::unique_ptr<TraceSink>> traces;
-    // The files no trace may overwrite, looked for (the group directory read) only when a
-    // trace is asked for.
-    std::vector<KeptFile> kept;
-    if (!options.trace.empty() || !options.vcd.empty())
-        kept = keptFiles(options);
+    std::vector<KeptFile> kept = keptFiles(options);
     auto add = [&traces, &kept](auto created, const std::string& path) -> std::optional<PortError> {
         if (auto* error = std::get_if<PortError>(&created))
             return *error;

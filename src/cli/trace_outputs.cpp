@@ -20,6 +20,8 @@ void keep(std::vector<KeptFile>& kept, const std::string& path, const std::strin
 std::vector<KeptFile> keptFiles(const PortOptions& options)
 {
     std::vector<KeptFile> kept;
+    if (options.trace.empty() && options.vcd.empty())
+        return kept;
     if (!options.settingsFile.empty())
         keep(kept, options.settingsFile.string(), "the settings file");
     keep(kept, AuditLog::defaultPath(), "the audit log");
@@ -39,8 +41,6 @@ std::optional<std::string> traceOutputsError(const PortOptions& options)
         const char* option;
         const std::string& path;
     };
-    if (options.trace.empty() && options.vcd.empty())
-        return std::nullopt;
     const Output outputs[] = {{"--trace", options.trace}, {"--vcd", options.vcd}};
     const std::vector<KeptFile> kept = keptFiles(options);
     for (const Output& output : outputs) {

@@ -12,7 +12,8 @@
 
 namespace korvan::cli {
 
-// The settings, the audit log and the group files, as they are now.
+// The settings, the audit log and the group files, as they are now; none when the options
+// name no trace (the group directory is then not read).
 std::vector<KeptFile> keptFiles(const PortOptions& options);
 
 // What is wrong with the traces the options name, if anything.

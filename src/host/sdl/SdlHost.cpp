@@ -108,7 +108,7 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
     // character the X libraries read from the locale's files (the input method's compose
     // table) takes a lock, which makes SDL_Init milliseconds slower. The program, which
     // needs nothing of SDL, starts right after and draws its first screen while the window
-    // comes up. Until SDL's event queue is there, nothing is posted to it: the loop below
+    // comes up. Until the host's own events are registered, nothing is posted: the loop below
     // looks at the frame and the program's end before it first waits.
     std::optional<SdlVideo> video;  // the last to go: SDL outlives everything that uses it
     std::atomic<bool> sdlUp{false};
