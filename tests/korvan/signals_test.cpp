@@ -11,12 +11,21 @@
 namespace korvan {
 namespace {
 
-// Raises the signal on its nth write, and notes in a file when the lines were zeroed.
+// Raises the signal on its nth write, and notes in a file when the lines were zeroed; with
+// countWrites also every value written, a line each, so that a test can see how far a
+// sequence got.
 class SignallingPort final : public ParallelPort {
 public:
-    SignallingPort(int signo, int at, int marker) : signo_(signo), at_(at), marker_(marker) {}
-    std::optional<PortError> write(std::uint8_t) override
+    SignallingPort(int signo, int at, int marker, bool countWrites = false)
+        : signo_(signo), at_(at), marker_(marker), countWrites_(countWrites)
     {
+    }
+    std::optional<PortError> write(std::uint8_t value) override
+    {
+        if (countWrites_) {
+            const char line[] = {static_cast<char>('0' + value), '\n'};
+            (void)!::write(marker_, line, 2);
+        }
         if (++writes_ == at_) {
             if (signo_ == SIGABRT)
                 std::abort();
@@ -32,6 +41,7 @@ private:
     int at_;
     int writes_ = 0;
     int marker_;
+    bool countWrites_;
 };
 
 using SignalsTest = ProtocolTest;
@@ -99,28 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 #undef KORVAN_SIGNAL
 
-// Writes a line for every write, so that a test can see how far a sequence got.
-class CountingPort final : public ParallelPort {
-public:
-    CountingPort(int signo, int at, int marker) : signo_(signo), at_(at), marker_(marker) {}
-    std::optional<PortError> write(std::uint8_t value) override
-    {
-        const char line[] = {static_cast<char>('0' + value), '\n'};
-        (void)!::write(marker_, line, 2);
-        if (++writes_ == at_)
-            std::raise(signo_);
-        return std::nullopt;
-    }
-    std::string name() const override { return "counting"; }
-    void emergencyZero() noexcept override { (void)!::write(marker_, "zero\n", 5); }
-
-private:
-    int signo_;
-    int at_;
-    int writes_ = 0;
-    int marker_;
-};
-
 class StopSignal : public SignalsTest, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(StopSignal, InASequenceIsHeldUntilTheSequenceHasEnded)
@@ -132,7 +120,7 @@ TEST_P(StopSignal, InASequenceIsHeldUntilTheSequenceHasEnded)
         // A process group of its own, whose parent (this test) is in another group of the
         // session: the kernel discards stop signals in an orphaned group.
         setpgid(0, 0);
-        CountingPort port(GetParam().signo, 3, markerFile(marker));
+        SignallingPort port(GetParam().signo, 3, markerFile(marker), true);
         setPort(&port);
         installSignalSafety();
         sendDevice(2, Command::On, "panel");
