@@ -20,18 +20,12 @@ std::uint64_t inputChanges = 0;  // guarded by machineLock
 PixelRect shownPointer;  // where takeChangedArea last saw the pointer (guarded by machineLock)
 
 void drawPointer(std::span<std::uint8_t> rgb, const PointerState& p) {
-    for (int row = 0; row < kPointerHeight; ++row) {
-        const int y = p.y + row;
-        if (y >= kScreenHeight) break;
-        for (int col = 0; col < kPointerWidth; ++col) {
-            const int x = p.x + col;
-            const char cell = kPointerShape[row][col];
-            if (x >= kScreenWidth || cell == ' ') continue;
-            const std::uint8_t v = cell == 'X' ? 0 : 255;
-            std::uint8_t* px = &rgb[static_cast<std::size_t>((y * kScreenWidth + x) * 3)];
-            px[0] = px[1] = px[2] = v;
-        }
-    }
+    forEachPointerPixel(p, kWholeScreen, [rgb](int x, int y, Rgb colour) {
+        std::uint8_t* px = &rgb[static_cast<std::size_t>((y * kScreenWidth + x) * 3)];
+        px[0] = colour.r;
+        px[1] = colour.g;
+        px[2] = colour.b;
+    });
 }
 
 }  // namespace
@@ -59,6 +53,14 @@ void takePicture(std::span<std::uint8_t> rgb, bool withPointer, const PixelRect&
     std::lock_guard guard(machineLock());
     screenBuffer().toRgb(rgb, area);
     if (withPointer && pointerDevice().visible()) drawPointer(rgb, pointerDevice());
+}
+
+void lookAtScreen(const std::function<void(const ScreenView&)>& look) {
+    std::lock_guard guard(machineLock());
+    const Framebuffer& screen = screenBuffer();
+    ScreenView view{{screen.data(), static_cast<std::size_t>(kScreenWidth * kScreenHeight)}, {}, pointerDevice()};
+    for (int c = 0; c < 16; ++c) view.colours[static_cast<std::size_t>(c)] = screen.colourOf(c);
+    look(view);
 }
 
 PixelRect takeChangedArea() {

@@ -14,6 +14,7 @@
 #include <span>
 
 #include "platform/Framebuffer.h"
+#include "platform/pointer.h"
 
 namespace korvan {
 
@@ -38,6 +39,16 @@ void setFrameObserver(std::function<void()> observer);
 void takePicture(std::span<std::uint8_t> rgb, bool withPointer);
 // Only the pixels of area (and the pointer over them), into their places of a whole picture.
 void takePicture(std::span<std::uint8_t> rgb, bool withPointer, const PixelRect& area);
+// The screen for a host that converts the picture itself: the colour numbers, the colour
+// each stands for, and the pointer, which it draws on top while visible (forEachPointerPixel).
+struct ScreenView {
+    std::span<const std::uint8_t> colourNumbers;  // 640 x 480, row by row
+    std::array<Rgb, 16> colours;
+    PointerState pointer;
+};
+// Host side: calls look with the screen as it is now, under the machine's lock: nothing is
+// copied, and nothing the program draws meanwhile shows half-done.
+void lookAtScreen(const std::function<void(const ScreenView&)>& look);
 // Host side: what looks different since the last call (changed pixels, all of them after a
 // palette change, the pointer's old and new places); the whole screen the first time.
 PixelRect takeChangedArea();

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/Framebuffer.h"
+
 namespace korvan {
 
 struct PointerState {
@@ -29,5 +31,21 @@ PointerState pointerState();
 inline constexpr int kPointerWidth = 12;
 inline constexpr int kPointerHeight = 19;
 extern const char* const kPointerShape[kPointerHeight];
+
+// Calls paint(x, y, colour) for each pixel of area that the pointer at p covers (whether it
+// is shown is the caller's to know).
+template <class Paint>
+void forEachPointerPixel(const PointerState& p, const PixelRect& area, Paint&& paint) {
+    for (int row = 0; row < kPointerHeight; ++row) {
+        const int y = p.y + row;
+        if (y < area.top || y > area.bottom) continue;
+        for (int col = 0; col < kPointerWidth; ++col) {
+            const int x = p.x + col;
+            const char cell = kPointerShape[row][col];
+            if (x < area.left || x > area.right || cell == ' ') continue;
+            paint(x, y, cell == 'X' ? Rgb{0, 0, 0} : Rgb{255, 255, 255});
+        }
+    }
+}
 
 }  // namespace korvan

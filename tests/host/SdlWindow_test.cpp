@@ -13,8 +13,10 @@
 #endif
 
 #include "host_fixture.h"
+#include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
+#include "platform/pointer.h"
 
 namespace korvan {
 namespace {
@@ -150,6 +152,63 @@ TEST_F(SdlWindowTest, TheScreenIsShownWithBlackBarsInAWindowOfAnySize)
             EXPECT_EQ(pixelAt(surface, c.barPixel.x, c.barPixel.y), SDL_MapRGB(surface->format, 0, 0, 0))
                 << c.width << "x" << c.height;
         }
+    }
+}
+
+// Every pixel of the window against the picture the headless host would save, scaled: what
+// the window converts itself (colour numbers, palette, pointer) must come out the same.
+TEST_F(SdlWindowTest, TheWindowShowsThePictureWithThePointerAfterEachKindOfChange)
+{
+    constexpr int kScale = 2;
+    auto opened = SdlWindow::open({"korvan test", kScale, false});
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<SdlWindow>>(opened));
+    SdlWindow& window = *std::get<std::unique_ptr<SdlWindow>>(opened);
+    SDL_Window* sdlWindow = nullptr;
+    for (Uint32 id = 1; id < 100 && !sdlWindow; ++id)
+        sdlWindow = SDL_GetWindowFromID(id);
+    ASSERT_NE(sdlWindow, nullptr);
+    const auto mismatches = [&] {
+        window.present();
+        SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow);
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
+        takePicture(rgb, true);
+        int wrong = 0;
+        for (int y = 0; y < kScreenHeight * kScale; ++y)
+            for (int x = 0; x < kScreenWidth * kScale; ++x) {
+                const std::uint8_t* p = &rgb[static_cast<std::size_t>(((y / kScale) * kScreenWidth + x / kScale) * 3)];
+                wrong += pixelAt(surface, x, y) != SDL_MapRGB(surface->format, p[0], p[1], p[2]) ? 1 : 0;
+            }
+        return wrong;
+    };
+    const struct {
+        const char* name;
+        void (*change)();
+    } changes[] = {
+        {"colour stripes and text", [] {
+             for (int c = 0; c < 16; ++c) {
+                 setfillstyle(SOLID_FILL, c);
+                 bar(c * 40, 100, c * 40 + 39, 300);
+             }
+             setcolor(14);
+             outtextxy(200, 50, "Control Pannel");
+         }},
+        {"pointer shown", [] {
+             REGS r{};
+             r.x.ax = 1;  // the mouse driver's "show"
+             int86(0x33, &r, &r);
+             pointerMoveTo(100, 120);
+         }},
+        {"pointer moved to the corner, clipped", [] { pointerMoveTo(635, 475); }},
+        {"a register reprogrammed", [] { setrgbpalette(4, 63, 32, 0); }},
+        {"a small band", [] {
+             setfillstyle(SOLID_FILL, 12);
+             bar(192, 205, 447, 212);
+         }},
+    };
+    EXPECT_EQ(mismatches(), 0) << "the first picture";
+    for (const auto& c : changes) {
+        c.change();
+        EXPECT_EQ(mismatches(), 0) << c.name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "host/sdl/SdlWindow.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -77,10 +78,7 @@ std::variant<std::unique_ptr<SdlWindow>, std::string> SdlWindow::open(const Wind
     w->window_ = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
     if (!w->window_)
         return std::string("cannot open a window: ") + SDL_GetError();
-    w->rgb_.resize(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
-    w->picture_ = SDL_CreateRGBSurfaceWithFormatFrom(w->rgb_.data(), kScreenWidth, kScreenHeight, 24,
-                                                     kScreenWidth * 3, SDL_PIXELFORMAT_RGB24);
-    if (!w->picture_ || !SDL_GetWindowSurface(w->window_))
+    if (!SDL_GetWindowSurface(w->window_))
         return std::string("cannot draw in the window: ") + SDL_GetError();
     return w;
 }
@@ -112,7 +110,6 @@ void SdlWindow::present()
     }
     if (area.empty())
         return;
-    takePicture(rgb_, true, area);
     draw(surface, area);
     if (area == kWholeScreen) {
         SDL_UpdateWindowSurface(window_);
@@ -122,41 +119,72 @@ void SdlWindow::present()
     SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
 }
 
-// Each picture pixel as a scale x scale block of the surface. Surfaces of 8-bit components
-// in 32-bit pixels (what X11 and Wayland give) are written here; any other, and a surface
-// the screen does not fit in (a window made smaller than 640 x 480), goes through SDL,
-// which clips.
+// Each screen pixel as a scale x scale block of the surface, converted from its colour
+// number straight into the surface's format. Surfaces of 8-bit components in 32-bit pixels
+// (what X11 and Wayland give) are written here; any other, and a surface the screen does not
+// fit in (a window made smaller than 640 x 480), goes through SDL, which clips.
 void SdlWindow::draw(SDL_Surface* surface, const PixelRect& area)
 {
     const SDL_PixelFormat& f = *surface->format;
-    SDL_Rect to = placement_.onSurface(area);
+    const SDL_Rect to = placement_.onSurface(area);
     const bool fits = to.x >= 0 && to.y >= 0 && to.x + to.w <= surface->w && to.y + to.h <= surface->h;
     if (!fits || f.BytesPerPixel != 4 || f.Rloss != 0 || f.Gloss != 0 || f.Bloss != 0) {
-        SDL_Rect from{area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1};
-        SDL_BlitScaled(picture_, &from, surface, &to);
+        blitThroughSdl(surface, area, to);
         return;
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
         return;
     const int scale = placement_.scale;
-    const std::size_t rowBytes = static_cast<std::size_t>(to.w) * 4;
+    const int pitch = surface->pitch;
     auto* base = static_cast<std::uint8_t*>(surface->pixels);
-    for (int y = area.top; y <= area.bottom; ++y) {
-        const std::uint8_t* in = &rgb_[static_cast<std::size_t>((y * kScreenWidth + area.left) * 3)];
-        std::uint8_t* firstRow = base + static_cast<std::ptrdiff_t>(to.y + (y - area.top) * scale) * surface->pitch;
-        auto* out = reinterpret_cast<Uint32*>(firstRow) + to.x;
-        for (int x = area.left; x <= area.right; ++x, in += 3) {
-            const Uint32 pixel = (Uint32{in[0]} << f.Rshift) | (Uint32{in[1]} << f.Gshift) |
-                                 (Uint32{in[2]} << f.Bshift) | f.Amask;
-            for (int k = 0; k < scale; ++k)
-                *out++ = pixel;
+    // The surface's first row of screen row y, from the area's left edge on.
+    const auto rowOf = [&](int y) {
+        return reinterpret_cast<Uint32*>(base + static_cast<std::ptrdiff_t>(to.y + (y - area.top) * scale) * pitch) + to.x;
+    };
+    const Uint32 rShift = f.Rshift, gShift = f.Gshift, bShift = f.Bshift, alpha = f.Amask;
+    const auto pixelOf = [=](Rgb c) { return (Uint32{c.r} << rShift) | (Uint32{c.g} << gShift) | (Uint32{c.b} << bShift) | alpha; };
+    lookAtScreen([&](const ScreenView& screen) {
+        std::array<Uint32, 16> colours{};
+        for (std::size_t c = 0; c < colours.size(); ++c)
+            colours[c] = pixelOf(screen.colours[c]);
+        const int width = area.right - area.left + 1;
+        for (int y = area.top; y <= area.bottom; ++y) {
+            const std::uint8_t* in = &screen.colourNumbers[static_cast<std::size_t>(y * kScreenWidth + area.left)];
+            Uint32* out = rowOf(y);
+            for (int x = 0; x < width; ++x)
+                for (int k = 0; k < scale; ++k)
+                    *out++ = colours[in[x] & 15];
         }
+        if (screen.pointer.visible())
+            forEachPointerPixel(screen.pointer, area, [&](int x, int y, Rgb colour) {
+                std::fill_n(rowOf(y) + (x - area.left) * scale, scale, pixelOf(colour));
+            });
+    });
+    // The other rows of each block copy its first, once the program may draw again.
+    const std::size_t rowBytes = static_cast<std::size_t>(to.w) * 4;
+    for (int y = area.top; y <= area.bottom; ++y) {
+        auto* first = reinterpret_cast<std::uint8_t*>(rowOf(y));
         for (int k = 1; k < scale; ++k)
-            std::memcpy(firstRow + static_cast<std::ptrdiff_t>(k) * surface->pitch + to.x * 4,
-                        firstRow + to.x * 4, rowBytes);
+            std::memcpy(first + static_cast<std::ptrdiff_t>(k) * pitch, first, rowBytes);
     }
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
+}
+
+// The picture as RGB, made the first time it is needed, scaled and clipped by SDL.
+void SdlWindow::blitThroughSdl(SDL_Surface* surface, const PixelRect& area, SDL_Rect to)
+{
+    const bool fresh = !picture_;
+    if (fresh) {
+        rgb_.resize(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
+        picture_ = SDL_CreateRGBSurfaceWithFormatFrom(rgb_.data(), kScreenWidth, kScreenHeight, 24, kScreenWidth * 3,
+                                                      SDL_PIXELFORMAT_RGB24);
+        if (!picture_)
+            return;
+    }
+    takePicture(rgb_, true, fresh ? kWholeScreen : area);
+    SDL_Rect from{area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1};
+    SDL_BlitScaled(picture_, &from, surface, &to);
 }
 
 int SdlWindow::frameIntervalMs() const

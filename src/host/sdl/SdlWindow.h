@@ -58,9 +58,10 @@ public:
 private:
     SdlWindow() = default;
     void draw(SDL_Surface* surface, const PixelRect& area);
+    void blitThroughSdl(SDL_Surface* surface, const PixelRect& area, SDL_Rect to);
 
     SDL_Window* window_ = nullptr;
-    SDL_Surface* picture_ = nullptr;  // over rgb_
+    SDL_Surface* picture_ = nullptr;  // over rgb_, for surfaces SDL converts (blitThroughSdl)
     std::vector<std::uint8_t> rgb_;
     ScreenPlacement placement_;
     bool redrawAll_ = true;
