@@ -1,7 +1,5 @@
 #include "station/MosquittoLibrary.h"
 
-#include <dlfcn.h>
-
 namespace korvan::station {
 
 namespace {
@@ -10,18 +8,12 @@ constexpr const char* kSoname = "libmosquitto.so.1";
 
 std::variant<const MosquittoLibrary*, std::string> load()
 {
-    void* handle = dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return std::string("cannot load the MQTT library: ") + dlerror() + " (install libmosquitto1)";
     static MosquittoLibrary library;
-    std::string missing;
-#define KORVAN_MOSQUITTO_RESOLVE(name)                                              \
-    library.name = reinterpret_cast<decltype(library.name)>(dlsym(handle, #name)); \
-    if (!library.name && missing.empty()) missing = #name;
-    KORVAN_MOSQUITTO_FUNCTIONS(KORVAN_MOSQUITTO_RESOLVE)
-#undef KORVAN_MOSQUITTO_RESOLVE
-    if (!missing.empty())
-        return std::string(kSoname) + " has no " + missing + ": libmosquitto 2.0 or later is needed";
+    if (const auto failure = loadSharedLibrary(kSoname, {KORVAN_MOSQUITTO_FUNCTIONS(KORVAN_LIBRARY_FUNCTION)})) {
+        if (failure->functionMissing)
+            return std::string(kSoname) + " has no " + failure->detail + ": libmosquitto 2.0 or later is needed";
+        return "cannot load the MQTT library: " + failure->detail + " (install libmosquitto1)";
+    }
     library.mosquitto_lib_init();
     return &library;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <variant>
 
+#include "platform/SharedLibrary.h"
+
 namespace korvan::station {
 
 // The library's functions the station calls, under their own names.
@@ -21,9 +23,7 @@ namespace korvan::station {
     X(mosquitto_publish_v5) X(mosquitto_subscribe_v5) X(mosquitto_property_read_string_pair)
 
 struct MosquittoLibrary {
-#define KORVAN_MOSQUITTO_MEMBER(name) decltype(&::name) name = nullptr;
-    KORVAN_MOSQUITTO_FUNCTIONS(KORVAN_MOSQUITTO_MEMBER)
-#undef KORVAN_MOSQUITTO_MEMBER
+    KORVAN_MOSQUITTO_FUNCTIONS(KORVAN_LIBRARY_MEMBER)
 };
 
 // The library, loaded and initialised the first time; or why it cannot be.

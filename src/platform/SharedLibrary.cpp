@@ -1,0 +1,20 @@
+#include "platform/SharedLibrary.h"
+
+#include <dlfcn.h>
+
+namespace korvan {
+
+std::optional<LibraryFailure> loadSharedLibrary(const char* soname, std::initializer_list<LibraryFunction> functions)
+{
+    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return LibraryFailure{false, dlerror()};
+    for (const LibraryFunction& function : functions) {
+        *function.address = dlsym(handle, function.name);
+        if (!*function.address)
+            return LibraryFailure{true, function.name};
+    }
+    return std::nullopt;
+}
+
+}  // namespace korvan
