@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace korvan {
 
@@ -13,6 +14,26 @@ Rgb egaColour(int reg) {
         return static_cast<std::uint8_t>(((reg >> high) & 1) * 170 + ((reg >> low) & 1) * 85);
     };
     return Rgb{component(2, 5), component(1, 4), component(0, 3)};
+}
+
+// How many of the count pixels at row differ from value, eight at a time: a screen's worth
+// of fills that change nothing (the idle loops' redraws) is then cheap to see through.
+std::size_t countDiffering(const std::uint8_t* row, std::size_t count, std::uint8_t value) {
+    constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
+    const std::uint64_t pattern = kEachByte * value;
+    std::size_t differing = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, row + i, sizeof word);
+        const std::uint64_t x = word ^ pattern;
+        // The top bit of each byte that is not 0, then those bits added up in the top byte.
+        const std::uint64_t nonZero = (((x & kLow7) + kLow7) | x) & ~kLow7;
+        differing += static_cast<std::size_t>(((nonZero >> 7) * kEachByte) >> 56);
+    }
+    for (; i < count; ++i) differing += row[i] != value ? 1 : 0;
+    return differing;
 }
 
 constexpr std::array<std::int8_t, 16> kDefaultMap{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
@@ -64,10 +85,10 @@ void Framebuffer::fillRect(int left, int top, int right, int bottom, int colour)
     if (left > right) return;
     for (int y = top; y <= bottom; ++y) {
         const auto value = static_cast<std::uint8_t>(colour & 15);
-        const auto row = pixels_.begin() + y * kScreenWidth;
-        const auto differing = std::count_if(row + left, row + right + 1, [value](std::uint8_t p) { return p != value; });
+        std::uint8_t* row = pixels_.data() + y * kScreenWidth;
+        const std::size_t differing = countDiffering(row + left, static_cast<std::size_t>(right - left + 1), value);
         if (differing == 0) continue;
-        std::fill(row + left, row + right + 1, value);
+        std::memset(row + left, value, static_cast<std::size_t>(right - left + 1));
         changed_ = true;
         revision_ += static_cast<std::uint64_t>(differing);
         dirty_.add(PixelRect{left, y, right, y});
