@@ -57,7 +57,9 @@ void PixelRect::add(const PixelRect& other) {
     add(other.right, other.bottom);
 }
 
-Framebuffer::Framebuffer() { resetPalette(); }
+Framebuffer::Framebuffer() : pixels_{} { resetPalette(); }
+
+Framebuffer::Framebuffer(InZeroedStorage) { resetPalette(); }
 
 void Framebuffer::set(int x, int y, int colour) {
     if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return;

@@ -35,6 +35,10 @@ struct Rgb {
 class Framebuffer {
 public:
     Framebuffer();
+    // For a framebuffer of static storage, which is all 0 before any constructor runs: its
+    // 300 KB are not written again at start-up (a page fault for every 4 KB before main).
+    struct InZeroedStorage {};
+    explicit Framebuffer(InZeroedStorage);
 
     // Pixels outside the screen are ignored on write and read as 0.
     void set(int x, int y, int colour);
@@ -70,7 +74,7 @@ public:
     void markAllDirty() { dirty_ = kWholeScreen; }
 
 private:
-    std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels_{};
+    std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels_;  // all 0 from either constructor
     bool changed_ = true;
     std::uint64_t revision_ = 0;
     PixelRect dirty_ = kWholeScreen;

@@ -24,7 +24,7 @@ namespace korvan {
 
 namespace {
 
-Framebuffer buffer;
+Framebuffer buffer{Framebuffer::InZeroedStorage{}};
 GraphicsState state;
 
 using Guard = std::lock_guard<std::mutex>;
