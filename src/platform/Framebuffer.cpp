@@ -108,13 +108,18 @@ Rgb Framebuffer::colourOf(int colourNumber) const {
     return registers[static_cast<std::size_t>(reg)];
 }
 
+std::array<Rgb, 16> Framebuffer::colours() const {
+    std::array<Rgb, 16> resolved;
+    for (int c = 0; c < 16; ++c) resolved[static_cast<std::size_t>(c)] = colourOf(c);
+    return resolved;
+}
+
 void Framebuffer::toRgb(std::span<std::uint8_t> out) const { toRgb(out, kWholeScreen); }
 
 void Framebuffer::toRgb(std::span<std::uint8_t> out, const PixelRect& area) const {
     assert(out.size() >= pixels_.size() * 3);
     if (area.empty()) return;
-    std::array<Rgb, 16> resolved;
-    for (int c = 0; c < 16; ++c) resolved[static_cast<std::size_t>(c)] = colourOf(c);
+    const std::array<Rgb, 16> resolved = colours();
     for (int y = area.top; y <= area.bottom; ++y) {
         const std::size_t first = static_cast<std::size_t>(y * kScreenWidth + area.left);
         const std::size_t count = static_cast<std::size_t>(area.right - area.left + 1);

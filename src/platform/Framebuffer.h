@@ -53,6 +53,8 @@ public:
     std::array<Rgb, 64> registers{};
     void resetPalette();
     Rgb colourOf(int colourNumber) const;
+    // What each of the 16 colour numbers shows now.
+    std::array<Rgb, 16> colours() const;
 
     // The picture as packed RGB, 3 bytes a pixel, row by row (640 * 480 * 3 bytes).
     void toRgb(std::span<std::uint8_t> out) const;

@@ -58,9 +58,7 @@ void takePicture(std::span<std::uint8_t> rgb, bool withPointer, const PixelRect&
 void lookAtScreen(const std::function<void(const ScreenView&)>& look) {
     std::lock_guard guard(machineLock());
     const Framebuffer& screen = screenBuffer();
-    ScreenView view{{screen.data(), static_cast<std::size_t>(kScreenWidth * kScreenHeight)}, {}, pointerDevice()};
-    for (int c = 0; c < 16; ++c) view.colours[static_cast<std::size_t>(c)] = screen.colourOf(c);
-    look(view);
+    look({{screen.data(), static_cast<std::size_t>(kScreenWidth * kScreenHeight)}, screen.colours(), pointerDevice()});
 }
 
 PixelRect takeChangedArea() {
