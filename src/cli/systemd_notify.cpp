@@ -1,10 +1,11 @@
 #include "cli/systemd_notify.h"
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <mutex>
 
 #include <systemd/sd-daemon.h>
+
+#include "platform/SharedLibrary.h"
 
 namespace korvan::cli {
 
@@ -15,11 +16,9 @@ void notifySystemd(const std::string& state, const std::function<void(const std:
     static std::once_flag once;
     static decltype(&::sd_notify) notify = nullptr;
     std::call_once(once, [&say] {
-        void* handle = dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (handle)
-            notify = reinterpret_cast<decltype(notify)>(dlsym(handle, "sd_notify"));
-        if (!notify)
-            say(std::string("cannot tell systemd how the station is doing: ") + dlerror());
+        constexpr const char* kSoname = "libsystemd.so.0";
+        if (const auto failure = loadSharedLibrary(kSoname, {{reinterpret_cast<void**>(&notify), "sd_notify"}}))
+            say("cannot tell systemd how the station is doing: " + failure->message(kSoname, "systemd", "libsystemd0", "libsystemd"));
     });
     if (notify)
         notify(0, state.c_str());

@@ -17,4 +17,11 @@ std::optional<LibraryFailure> loadSharedLibrary(const char* soname, std::initial
     return std::nullopt;
 }
 
+std::string LibraryFailure::message(const char* soname, const char* what, const char* package, const char* needed) const
+{
+    if (functionMissing)
+        return std::string(soname) + " has no " + detail + ": " + needed + " is needed";
+    return std::string("cannot load the ") + what + " library: " + detail + " (install " + package + ")";
+}
+
 }  // namespace korvan

@@ -26,6 +26,10 @@ struct LibraryFunction {
 struct LibraryFailure {
     bool functionMissing = false;  // the library is there, but older than needed
     std::string detail;            // the loader's message, or the missing function's name
+
+    // For the user: "cannot load the WHAT library: DETAIL (install PACKAGE)", or "SONAME has
+    // no FUNCTION: NEEDED is needed".
+    std::string message(const char* soname, const char* what, const char* package, const char* needed) const;
 };
 
 // Loads soname, for as long as the program runs, and sets each function; or says why not.

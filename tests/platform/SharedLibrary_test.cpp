@@ -28,11 +28,15 @@ TEST(SharedLibraryTest, LoadsAndResolvesOrSaysWhatIsMissing)
     ASSERT_TRUE(olderLibrary.has_value());
     EXPECT_TRUE(olderLibrary->functionMissing);
     EXPECT_EQ(olderLibrary->detail, "korvan_no_such_function");
+    EXPECT_EQ(olderLibrary->message("libm.so.6", "maths", "libc6", "glibc 2.0 or later"),
+              "libm.so.6 has no korvan_no_such_function: glibc 2.0 or later is needed");
 
     const auto noLibrary = loadSharedLibrary("libkorvan-not-installed.so.9", {});
     ASSERT_TRUE(noLibrary.has_value());
     EXPECT_FALSE(noLibrary->functionMissing);
     EXPECT_NE(noLibrary->detail.find("libkorvan-not-installed.so.9"), std::string::npos) << noLibrary->detail;
+    EXPECT_EQ(noLibrary->message("libkorvan-not-installed.so.9", "maths", "libc6", "glibc"),
+              "cannot load the maths library: " + noLibrary->detail + " (install libc6)");
 }
 
 }  // namespace

@@ -20,19 +20,20 @@ struct PngLibrary {
     KORVAN_PNG_FUNCTIONS(KORVAN_LIBRARY_MEMBER)
 };
 
+constexpr const char* kSoname = "libpng16.so.16";
+
+std::variant<const PngLibrary*, std::string> load()
+{
+    static PngLibrary library;
+    if (const auto failure = loadSharedLibrary(kSoname, {KORVAN_PNG_FUNCTIONS(KORVAN_LIBRARY_FUNCTION)}))
+        return failure->message(kSoname, "PNG", "libpng16-16", "libpng 1.6 or later");
+    return &library;
+}
+
 // libpng, loaded the first time a picture is written or read: the window never needs it.
 std::variant<const PngLibrary*, std::string> loadPng()
 {
-    static const std::variant<const PngLibrary*, std::string> loaded = []() -> std::variant<const PngLibrary*, std::string> {
-        constexpr const char* kSoname = "libpng16.so.16";
-        static PngLibrary library;
-        if (const auto failure = loadSharedLibrary(kSoname, {KORVAN_PNG_FUNCTIONS(KORVAN_LIBRARY_FUNCTION)})) {
-            if (failure->functionMissing)
-                return std::string(kSoname) + " has no " + failure->detail + ": libpng 1.6 or later is needed";
-            return "cannot load the PNG library: " + failure->detail + " (install libpng16-16)";
-        }
-        return &library;
-    }();
+    static const std::variant<const PngLibrary*, std::string> loaded = load();
     return loaded;
 }
 
