@@ -119,6 +119,14 @@ protected:
                     surface->format->BytesPerPixel);
         return pixel;
     }
+    // SDL's window behind the one SdlWindow open now.
+    static SDL_Window* sdlWindowOpen()
+    {
+        for (Uint32 id = 1; id < 100; ++id)
+            if (SDL_Window* window = SDL_GetWindowFromID(id))
+                return window;
+        return nullptr;
+    }
     std::array<std::uint8_t, 3> blue_{};
 };
 
@@ -136,9 +144,7 @@ TEST_F(SdlWindowTest, TheScreenIsShownWithBlackBarsInAWindowOfAnySize)
         auto opened = SdlWindow::open({"korvan test", 1, false});
         ASSERT_TRUE(std::holds_alternative<std::unique_ptr<SdlWindow>>(opened));
         SdlWindow& window = *std::get<std::unique_ptr<SdlWindow>>(opened);
-        SDL_Window* sdlWindow = SDL_GetWindowFromID(1);
-        for (Uint32 id = 1; id < 100 && !sdlWindow; ++id)
-            sdlWindow = SDL_GetWindowFromID(id);
+        SDL_Window* sdlWindow = sdlWindowOpen();
         ASSERT_NE(sdlWindow, nullptr);
         SDL_SetWindowSize(sdlWindow, c.width, c.height);
         window.redrawAll();
@@ -163,9 +169,7 @@ TEST_F(SdlWindowTest, TheWindowShowsThePictureWithThePointerAfterEachKindOfChang
     auto opened = SdlWindow::open({"korvan test", kScale, false});
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<SdlWindow>>(opened));
     SdlWindow& window = *std::get<std::unique_ptr<SdlWindow>>(opened);
-    SDL_Window* sdlWindow = nullptr;
-    for (Uint32 id = 1; id < 100 && !sdlWindow; ++id)
-        sdlWindow = SDL_GetWindowFromID(id);
+    SDL_Window* sdlWindow = sdlWindowOpen();
     ASSERT_NE(sdlWindow, nullptr);
     const auto mismatches = [&] {
         window.present();
