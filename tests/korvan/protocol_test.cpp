@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "port/ExclusivePort.h"
 #include "port/Receiver.h"
+#include "port/TracedPort.h"
 #include "protocol_fixture.h"
 
 namespace korvan {
@@ -166,6 +168,25 @@ TEST_F(ProtocolTest, SimulatedBackendsAreNeverSaidToHaveSent)
     EXPECT_TRUE(result.delivered());
     EXPECT_EQ(result.commands[0].words(), "simulated");
     EXPECT_EQ(audited(), (std::vector<std::string>{"7 on (command line) simulated"}));
+}
+
+// The console and the command line never hand the protocol the backend itself: they wrap it
+// in the port lock and the traces, which must say what the backend beneath says.
+TEST_F(ProtocolTest, ThroughTheLockAndTheTracesARealPortSendsAndASimulatedOneSimulates)
+{
+    for (const bool real : {true, false}) {
+        auto backend = std::make_unique<RecordingPort>();
+        backend->real = real;
+        auto lock = PortLock::openFile(stateHome_ + "/port.lock", "the test port");
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PortLock>>(lock));
+        ExclusivePort port(std::make_unique<TracedPort>(std::move(backend), std::vector<std::unique_ptr<TraceSink>>{}),
+                           std::move(std::get<std::unique_ptr<PortLock>>(lock)), PortLock::Wait{});
+        setPort(&port);
+        const SendResult result = sendDevice(7, Command::On, "panel");
+        setPort(&port_);
+        EXPECT_TRUE(result.delivered());
+        EXPECT_EQ(result.commands[0].words(), real ? "sent" : "simulated");
+    }
 }
 
 // Device 7's writes: the start pulse and its end (writes 0 and 1), then a units pulse and
