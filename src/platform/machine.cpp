@@ -89,7 +89,10 @@ void noteInputChange() { ++inputChanges; }
 bool programHasPolled() { return polled.load(std::memory_order_acquire); }
 
 void inputPoll(const void* site) {
-    if (!polled.load(std::memory_order_relaxed)) polled.store(true, std::memory_order_release);
+    if (!polled.load(std::memory_order_relaxed)) {
+        polled.store(true, std::memory_order_release);
+        if (frameObserver) frameObserver();
+    }
     std::uint64_t state = 0;
     {
         std::lock_guard guard(machineLock());

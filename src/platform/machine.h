@@ -30,7 +30,8 @@ std::mutex& machineLock();
 // Incremented by every change of what the screen shows (pixels, palette, pointer).
 std::uint64_t frameGeneration();
 void markFrameChanged();
-// Host side: called (on whichever thread drew) after every change, so a host can sleep until
+// Host side: called (on whichever thread drew) after every change, and once more at the
+// program's first input poll (its first screen is then drawn), so a host can sleep until
 // there is something to show. Set it before the program runs and clear it after.
 void setFrameObserver(std::function<void()> observer);
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <sched.h>
 #include <string>
 
 #ifdef __SANITIZE_ADDRESS__
@@ -81,6 +82,24 @@ TEST_F(SdlHostTest, WithoutADisplayTheProgramIsNotStartedAndNoDisplayReported)
               }),
               kNoDisplayStatus);
     EXPECT_FALSE(started);
+}
+
+// The program is kept off the window thread's CPU only until its first screen is shown.
+TEST_F(SdlHostTest, AfterTheFirstPictureTheProgramMayRunOnEveryCpuTheProcessMay)
+{
+    cpu_set_t process;
+    ASSERT_EQ(sched_getaffinity(0, sizeof process, &process), 0);
+    EXPECT_EQ(run([&process] {
+                  for (int i = 0; i < 2000; ++i) {
+                      cpu_set_t own;
+                      if (sched_getaffinity(0, sizeof own, &own) == 0 && CPU_EQUAL(&own, &process))
+                          return 0;
+                      kbhit();
+                      delay(1);
+                  }
+                  return 1;
+              }),
+              0);
 }
 
 TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramAtItsNextPollWithStatus0)

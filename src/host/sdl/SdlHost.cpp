@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdio>
 #include <optional>
+#include <pthread.h>
+#include <sched.h>
 #include <string_view>
 #include <thread>
 
@@ -100,6 +102,40 @@ private:
     bool ok_ = false;
 };
 
+// The program's thread, from its start to the first picture, on any CPU but the one this
+// thread runs on. Left to itself the scheduler starts a new thread on its creator's CPU,
+// where the program's first screen and the making of the window take turns (the window then
+// comes up as much later as the program drew). After the first picture both may run
+// anywhere again (end(), which must come before the thread is joined). Where the process
+// may use only one CPU, nothing changes.
+class KeptApart {
+public:
+    explicit KeptApart(std::thread& thread) : thread_(thread)
+    {
+        const int here = sched_getcpu();
+        if (here < 0 || sched_getaffinity(0, sizeof allowed_, &allowed_) != 0 || !CPU_ISSET(here, &allowed_) ||
+            CPU_COUNT(&allowed_) < 2)
+            return;
+        cpu_set_t others = allowed_;
+        CPU_CLR(here, &others);
+        apart_ = pthread_setaffinity_np(thread_.native_handle(), sizeof others, &others) == 0;
+    }
+    KeptApart(const KeptApart&) = delete;
+    KeptApart& operator=(const KeptApart&) = delete;
+
+    void end()
+    {
+        if (apart_)
+            pthread_setaffinity_np(thread_.native_handle(), sizeof allowed_, &allowed_);
+        apart_ = false;
+    }
+
+private:
+    std::thread& thread_;
+    cpu_set_t allowed_{};
+    bool apart_ = false;
+};
+
 }  // namespace
 
 int runSdl(const WindowOptions& options, const std::function<int()>& program)
@@ -108,26 +144,29 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
     // character the X libraries read from the locale's files (the input method's compose
     // table) takes a lock, which makes SDL_Init milliseconds slower. The program, which
     // needs nothing of SDL, starts right after and draws its first screen while the window
-    // comes up. Until the host's own events are registered, nothing is posted: the loop below
-    // looks at the frame and the program's end before it first waits.
+    // comes up, on another CPU (KeptApart). Until the host's own events are registered,
+    // nothing is posted: the loop below looks at the frame and the program's end before it
+    // first waits.
     std::optional<SdlVideo> video;  // the last to go: SDL outlives everything that uses it
     std::atomic<bool> sdlUp{false};
     Uint32 programEnded = 0;
     const auto post = [&sdlUp, &programEnded](Uint32 offset) {
-        if (!sdlUp.load(std::memory_order_acquire)) return;
+        if (!sdlUp.load(std::memory_order_acquire)) return false;
         SDL_Event wake{};
         wake.type = programEnded + offset;
-        SDL_PushEvent(&wake);
+        return SDL_PushEvent(&wake) == 1;
     };
     constexpr Uint32 kFrameChanged = 1;
     constexpr Uint32 kToneWanted = 2;
     SdlSpeaker speaker([&post] { post(kToneWanted); });
     // The program's drawing wakes this thread, once until the next presentation, so nothing
-    // polls while the screen stands still.
+    // polls while the screen stands still. Its first screen is shown whole: what it draws
+    // before its first input poll wakes nobody, the poll itself does.
     std::atomic<bool> wakePosted{false};
     setFrameObserver([&wakePosted, &post] {
-        if (wakePosted.exchange(true)) return;
-        post(kFrameChanged);
+        if (!programHasPolled() || wakePosted.exchange(true)) return;
+        if (!post(kFrameChanged))
+            wakePosted = false;
     });
     if (!video.emplace().ok()) {
         std::fprintf(stderr, "korvan: no display to open a window on (%s); use --headless --script FILE to run without one\n",
@@ -146,7 +185,9 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         ended = true;
         post(0);
     });
-    const auto abandon = [&worker] {
+    KeptApart apart(worker);
+    const auto abandon = [&worker, &apart] {
+        apart.end();
         requestEnd(kNoDisplayStatus);
         worker.join();
         setFrameObserver({});
@@ -178,6 +219,7 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         shown = frameGeneration();
         window.present();
         lastPresent = SDL_GetTicks64();
+        apart.end();
     };
     // The login dialog is usually drawn by now: it is shown before anything else is asked of
     // the window system, so it appears as soon as the window does.
@@ -192,7 +234,10 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         const bool changed = frameGeneration() != shown;
         firstScreenDrawn = firstScreenDrawn || programHasPolled() || now - started >= kFirstPictureWaitMs;
         constexpr Uint64 kForever = ~Uint64{0};
-        Uint64 timeout = !changed ? kForever : !firstScreenDrawn ? 1 : sincePresent >= interval ? 0 : interval - sincePresent;
+        Uint64 timeout = !changed            ? kForever
+                         : !firstScreenDrawn ? kFirstPictureWaitMs - (now - started)
+                         : sincePresent >= interval ? 0
+                                                    : interval - sincePresent;
         if (auto due = buttons.nextDueMs())
             timeout = std::min(timeout, *due > now ? *due - now : 0);
         SDL_Event event;
@@ -205,6 +250,7 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         buttons.applyDue(SDL_GetTicks64());
         presentIfDue();
     }
+    apart.end();
     worker.join();
     setFrameObserver({});
     return status;
