@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/machine.h"
 
@@ -19,6 +22,22 @@ int fittingScale()
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
         return 1;
     return std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
+}
+
+// A new window's image is memory shared with the window system, each page of it allocated
+// at its first write: about a millisecond of faults for the first picture at scale 1. Asked
+// for all at once, while the program still draws its first screen, they cost less and come
+// before the picture is due. The contents stay as they are; where the kernel cannot do it
+// (before Linux 5.14) the pages come at their first write as before.
+void populateImage(const SDL_Surface& surface)
+{
+    if (!surface.pixels || surface.pitch <= 0 || surface.h <= 0)
+        return;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(surface.pixels);
+    const std::uintptr_t start = first & ~(page - 1);
+    const std::uintptr_t end = first + static_cast<std::uintptr_t>(surface.pitch) * static_cast<std::uintptr_t>(surface.h);
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 }
 
 }  // namespace
@@ -78,8 +97,10 @@ std::variant<std::unique_ptr<SdlWindow>, std::string> SdlWindow::open(const Wind
     w->window_ = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
     if (!w->window_)
         return std::string("cannot open a window: ") + SDL_GetError();
-    if (!SDL_GetWindowSurface(w->window_))
+    const SDL_Surface* surface = SDL_GetWindowSurface(w->window_);
+    if (!surface)
         return std::string("cannot draw in the window: ") + SDL_GetError();
+    populateImage(*surface);
     return w;
 }
 
