@@ -218,14 +218,17 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         wakePosted = false;  // what is drawn from here on wakes this thread again
         shown = frameGeneration();
         window.present();
+        if (!lastPresent) {
+            // The rest asked of the window system comes after the first picture, which nothing
+            // holds back then.
+            SDL_ShowCursor(SDL_DISABLE);
+            SDL_StartTextInput();
+            apart.end();
+        }
         lastPresent = SDL_GetTicks64();
-        apart.end();
     };
-    // The login dialog is usually drawn by now: it is shown before anything else is asked of
-    // the window system, so it appears as soon as the window does.
+    // The login dialog is usually drawn by now, so it appears as soon as the window does.
     presentIfDue();
-    SDL_ShowCursor(SDL_DISABLE);
-    SDL_StartTextInput();
     ButtonEvents buttons;
     while (!ended) {
         // Sleep until the next frame may be shown, a held-back release is due, or an event comes.
