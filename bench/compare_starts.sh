@@ -27,7 +27,8 @@ trap cleanup EXIT INT TERM
 export XDG_STATE_HOME=$work/state XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 config=$work/korvan.toml
-echo "compare-starts" | "$1" passwd --config "$config" >/dev/null
+echo "compare-starts" | "$1" passwd --config "$config" >/dev/null 2>"$work/passwd.err" ||
+    { echo "compare_starts: $1 passwd: $(cat "$work/passwd.err")" >&2; exit 1; }
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
