@@ -1,7 +1,5 @@
 #include "host/sdl/SdlHost.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -13,6 +11,7 @@
 
 #include "host/sdl/ButtonEvents.h"
 #include "host/sdl/KeyMap.h"
+#include "host/sdl/SdlLibrary.h"
 #include "host/sdl/SdlSpeaker.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -53,7 +52,7 @@ void handle(const SDL_Event& event, SdlWindow& window, ButtonEvents& buttons)
     case SDL_MOUSEBUTTONUP: {
         const SDL_Point at = window.toScreen(event.button.x, event.button.y);
         pointerMoveTo(at.x, at.y);
-        buttons.add(buttonBit(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, SDL_GetTicks64());
+        buttons.add(buttonBit(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, sdl().SDL_GetTicks64());
         break;
     }
     case SDL_KEYDOWN:
@@ -79,21 +78,21 @@ class SdlVideo {
 public:
     SdlVideo()
     {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // The window surface as the window system's own image (a shared-memory X image), not
         // a texture of a renderer that SDL would make for it: where the GL is itself emulated
         // (Xvfb, llvmpipe) that costs many times the CPU. SDL_FRAMEBUFFER_ACCELERATION overrides.
-        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-        ok_ = SDL_Init(SDL_INIT_VIDEO) == 0;
-        if (ok_ && !SDL_getenv("SDL_VIDEODRIVER")) {
-            const std::string_view driver = SDL_GetCurrentVideoDriver();
+        sdl().SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        ok_ = sdl().SDL_Init(SDL_INIT_VIDEO) == 0;
+        if (ok_ && !sdl().SDL_getenv("SDL_VIDEODRIVER")) {
+            const std::string_view driver = sdl().SDL_GetCurrentVideoDriver();
             if (driver == "offscreen" || driver == "dummy") {
-                SDL_SetError("no X11 or Wayland display");
+                sdl().SDL_SetError("no X11 or Wayland display");
                 ok_ = false;
             }
         }
     }
-    ~SdlVideo() { SDL_Quit(); }
+    ~SdlVideo() { sdl().SDL_Quit(); }
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
     bool ok() const { return ok_; }
@@ -140,6 +139,10 @@ private:
 
 int runSdl(const WindowOptions& options, const std::function<int()>& program)
 {
+    if (const auto* error = std::get_if<std::string>(&loadSdl())) {
+        std::fprintf(stderr, "korvan: %s; use --headless --script FILE to run without a window\n", error->c_str());
+        return kNoDisplayStatus;
+    }
     // SDL starts while this is the process's only thread: from the second thread on, every
     // character the X libraries read from the locale's files (the input method's compose
     // table) takes a lock, which makes SDL_Init milliseconds slower. The program, which
@@ -154,7 +157,7 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         if (!sdlUp.load(std::memory_order_acquire)) return false;
         SDL_Event wake{};
         wake.type = programEnded + offset;
-        return SDL_PushEvent(&wake) == 1;
+        return sdl().SDL_PushEvent(&wake) == 1;
     };
     constexpr Uint32 kFrameChanged = 1;
     constexpr Uint32 kToneWanted = 2;
@@ -170,7 +173,7 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
     });
     if (!video.emplace().ok()) {
         std::fprintf(stderr, "korvan: no display to open a window on (%s); use --headless --script FILE to run without one\n",
-                     SDL_GetError());
+                     sdl().SDL_GetError());
         setFrameObserver({});
         return kNoDisplayStatus;
     }
@@ -199,7 +202,7 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         return abandon();
     }
     SdlWindow& window = *std::get<std::unique_ptr<SdlWindow>>(opened);
-    programEnded = SDL_RegisterEvents(3);
+    programEnded = sdl().SDL_RegisterEvents(3);
     sdlUp.store(true, std::memory_order_release);
 
     const Uint64 interval = static_cast<Uint64>(window.frameIntervalMs());
@@ -209,11 +212,12 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
     // drawn: shown earlier, a half-drawn login dialog would hold the rest back for a frame.
     // A program that does not poll soon is shown anyway.
     constexpr Uint64 kFirstPictureWaitMs = 200;
-    const Uint64 started = SDL_GetTicks64();
+    const Uint64 started = sdl().SDL_GetTicks64();
     bool firstScreenDrawn = false;
     const auto presentIfDue = [&] {
         firstScreenDrawn = firstScreenDrawn || programHasPolled();
-        if (!firstScreenDrawn || frameGeneration() == shown || (lastPresent && SDL_GetTicks64() - *lastPresent < interval))
+        if (!firstScreenDrawn || frameGeneration() == shown ||
+            (lastPresent && sdl().SDL_GetTicks64() - *lastPresent < interval))
             return;
         wakePosted = false;  // what is drawn from here on wakes this thread again
         shown = frameGeneration();
@@ -221,18 +225,18 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         if (!lastPresent) {
             // The rest asked of the window system comes after the first picture, which nothing
             // holds back then.
-            SDL_ShowCursor(SDL_DISABLE);
-            SDL_StartTextInput();
+            sdl().SDL_ShowCursor(SDL_DISABLE);
+            sdl().SDL_StartTextInput();
             apart.end();
         }
-        lastPresent = SDL_GetTicks64();
+        lastPresent = sdl().SDL_GetTicks64();
     };
     // The login dialog is usually drawn by now, so it appears as soon as the window does.
     presentIfDue();
     ButtonEvents buttons;
     while (!ended) {
         // Sleep until the next frame may be shown, a held-back release is due, or an event comes.
-        const Uint64 now = SDL_GetTicks64();
+        const Uint64 now = sdl().SDL_GetTicks64();
         const Uint64 sincePresent = lastPresent ? now - *lastPresent : interval;
         const bool changed = frameGeneration() != shown;
         firstScreenDrawn = firstScreenDrawn || programHasPolled() || now - started >= kFirstPictureWaitMs;
@@ -244,13 +248,13 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         if (auto due = buttons.nextDueMs())
             timeout = std::min(timeout, *due > now ? *due - now : 0);
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, timeout == kForever ? -1 : static_cast<int>(timeout))) {
+        if (sdl().SDL_WaitEventTimeout(&event, timeout == kForever ? -1 : static_cast<int>(timeout))) {
             handle(event, window, buttons);
-            while (SDL_PollEvent(&event))
+            while (sdl().SDL_PollEvent(&event))
                 handle(event, window, buttons);
         }
         speaker.openIfWanted();
-        buttons.applyDue(SDL_GetTicks64());
+        buttons.applyDue(sdl().SDL_GetTicks64());
         presentIfDue();
     }
     apart.end();

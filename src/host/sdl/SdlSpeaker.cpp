@@ -1,9 +1,8 @@
 #include "host/sdl/SdlSpeaker.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 
+#include "host/sdl/SdlLibrary.h"
 #include "platform/speaker.h"
 
 namespace korvan {
@@ -29,8 +28,8 @@ void SdlSpeaker::openIfWanted()
     if (!wanted_ || tried_)
         return;
     tried_ = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "korvan: no sound device (%s); the speaker stays silent\n", SDL_GetError());
+    if (sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "korvan: no sound device (%s); the speaker stays silent\n", sdl().SDL_GetError());
         return;
     }
     SDL_AudioSpec wanted{};
@@ -41,14 +40,14 @@ void SdlSpeaker::openIfWanted()
     wanted.callback = &SdlSpeaker::fill;
     wanted.userdata = this;
     SDL_AudioSpec got{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device_ = sdl().SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
-        std::fprintf(stderr, "korvan: no sound device (%s); the speaker stays silent\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::fprintf(stderr, "korvan: no sound device (%s); the speaker stays silent\n", sdl().SDL_GetError());
+        sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     sampleRate_ = got.freq;
-    SDL_PauseAudioDevice(device_, 0);
+    sdl().SDL_PauseAudioDevice(device_, 0);
 }
 
 SdlSpeaker::~SdlSpeaker()
@@ -56,8 +55,8 @@ SdlSpeaker::~SdlSpeaker()
     setSpeakerObserver({});
     if (device_ == 0)
         return;
-    SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl().SDL_CloseAudioDevice(device_);
+    sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SdlSpeaker::fill(void* self, Uint8* stream, int length)

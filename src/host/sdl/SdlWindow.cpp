@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "host/sdl/SdlLibrary.h"
 #include "platform/machine.h"
 
 namespace korvan {
@@ -19,7 +20,7 @@ constexpr int kDefaultRefreshHz = 60;
 int fittingScale()
 {
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+    if (sdl().SDL_GetDisplayUsableBounds(0, &usable) != 0)
         return 1;
     return std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
 }
@@ -92,14 +93,14 @@ std::variant<std::unique_ptr<SdlWindow>, std::string> SdlWindow::open(const Wind
     if (options.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         // Made as large as the display, so it covers it even where no window manager obliges.
-        SDL_GetDisplayBounds(0, &place);
+        sdl().SDL_GetDisplayBounds(0, &place);
     }
-    w->window_ = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
+    w->window_ = sdl().SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
     if (!w->window_)
-        return std::string("cannot open a window: ") + SDL_GetError();
-    const SDL_Surface* surface = SDL_GetWindowSurface(w->window_);
+        return std::string("cannot open a window: ") + sdl().SDL_GetError();
+    const SDL_Surface* surface = sdl().SDL_GetWindowSurface(w->window_);
     if (!surface)
-        return std::string("cannot draw in the window: ") + SDL_GetError();
+        return std::string("cannot draw in the window: ") + sdl().SDL_GetError();
     populateImage(*surface);
     return w;
 }
@@ -107,16 +108,16 @@ std::variant<std::unique_ptr<SdlWindow>, std::string> SdlWindow::open(const Wind
 SdlWindow::~SdlWindow()
 {
     if (picture_)
-        SDL_FreeSurface(picture_);
+        sdl().SDL_FreeSurface(picture_);
     if (window_)
-        SDL_DestroyWindow(window_);
+        sdl().SDL_DestroyWindow(window_);
 }
 
 void SdlWindow::present()
 {
     PixelRect area = takeChangedArea();
     // Asked for again every time: a resized window gets a new surface.
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    SDL_Surface* surface = sdl().SDL_GetWindowSurface(window_);
     if (!surface)
         return;
     placement_ = ScreenPlacement::within(surface->w, surface->h);
@@ -125,19 +126,19 @@ void SdlWindow::present()
         area = kWholeScreen;
         // Only the bars: the picture covers the rest, and a whole-surface fill would touch
         // every page of a new window's image twice.
-        const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+        const Uint32 black = sdl().SDL_MapRGB(surface->format, 0, 0, 0);
         for (const SDL_Rect& bar : placement_.bars(surface->w, surface->h))
-            SDL_FillRect(surface, &bar, black);
+            sdl().SDL_FillRect(surface, &bar, black);
     }
     if (area.empty())
         return;
     draw(surface, area);
     if (area == kWholeScreen) {
-        SDL_UpdateWindowSurface(window_);
+        sdl().SDL_UpdateWindowSurface(window_);
         return;
     }
     const SDL_Rect changed = placement_.onSurface(area);
-    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+    sdl().SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
 }
 
 // Each screen pixel as a scale x scale block of the surface, converted from its colour
@@ -153,7 +154,7 @@ void SdlWindow::draw(SDL_Surface* surface, const PixelRect& area)
         blitThroughSdl(surface, area, to);
         return;
     }
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+    if (SDL_MUSTLOCK(surface) && sdl().SDL_LockSurface(surface) != 0)
         return;
     const int scale = placement_.scale;
     const int pitch = surface->pitch;
@@ -189,7 +190,7 @@ void SdlWindow::draw(SDL_Surface* surface, const PixelRect& area)
             std::memcpy(first + static_cast<std::ptrdiff_t>(k) * pitch, first, rowBytes);
     }
     if (SDL_MUSTLOCK(surface))
-        SDL_UnlockSurface(surface);
+        sdl().SDL_UnlockSurface(surface);
 }
 
 // The picture as RGB, made the first time it is needed, scaled and clipped by SDL.
@@ -198,21 +199,21 @@ void SdlWindow::blitThroughSdl(SDL_Surface* surface, const PixelRect& area, SDL_
     const bool fresh = !picture_;
     if (fresh) {
         rgb_.resize(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
-        picture_ = SDL_CreateRGBSurfaceWithFormatFrom(rgb_.data(), kScreenWidth, kScreenHeight, 24, kScreenWidth * 3,
-                                                      SDL_PIXELFORMAT_RGB24);
+        picture_ = sdl().SDL_CreateRGBSurfaceWithFormatFrom(rgb_.data(), kScreenWidth, kScreenHeight, 24,
+                                                            kScreenWidth * 3, SDL_PIXELFORMAT_RGB24);
         if (!picture_)
             return;
     }
     takePicture(rgb_, true, fresh ? kWholeScreen : area);
     SDL_Rect from{area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1};
-    SDL_BlitScaled(picture_, &from, surface, &to);
+    sdl().SDL_UpperBlitScaled(picture_, &from, surface, &to);
 }
 
 int SdlWindow::frameIntervalMs() const
 {
     SDL_DisplayMode mode{};
-    const int display = SDL_GetWindowDisplayIndex(window_);
-    const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+    const int display = sdl().SDL_GetWindowDisplayIndex(window_);
+    const int hz = display >= 0 && sdl().SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
                        ? mode.refresh_rate
                        : kDefaultRefreshHz;
     return (1000 + hz - 1) / hz;  // rounded up: never faster than the display
