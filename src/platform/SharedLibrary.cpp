@@ -6,7 +6,10 @@ namespace korvan {
 
 std::optional<LibraryFailure> loadSharedLibrary(const char* soname, std::initializer_list<LibraryFunction> functions)
 {
-    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    // Bound lazily, as the libraries the program is linked with are: binding every function
+    // of a library and all it brings in at once (RTLD_NOW) made loading SDL's fifty take
+    // milliseconds longer. The functions asked for are looked up here all the same.
+    void* handle = dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
     if (!handle)
         return LibraryFailure{false, dlerror()};
     for (const LibraryFunction& function : functions) {
