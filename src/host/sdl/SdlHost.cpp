@@ -208,6 +208,18 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
     const Uint64 interval = static_cast<Uint64>(window.frameIntervalMs());
     std::uint64_t shown = frameGeneration() - 1;
     std::optional<Uint64> lastPresent;
+    // The rest asked of the window system (the system's pointer hidden, text input started,
+    // which on a desktop SDL has started already) comes a frame after the first picture:
+    // asked right after it, it kept the X server busy while other clients (a compositor)
+    // would be taking the picture to the screen.
+    std::optional<Uint64> settleDue;
+    const auto settleIfDue = [&settleDue] {
+        if (!settleDue || sdl().SDL_GetTicks64() < *settleDue)
+            return;
+        sdl().SDL_ShowCursor(SDL_DISABLE);
+        sdl().SDL_StartTextInput();
+        settleDue.reset();
+    };
     // The first picture waits for the program's first input poll, when its first screen is
     // drawn: shown earlier, a half-drawn login dialog would hold the rest back for a frame.
     // A program that does not poll soon is shown anyway.
@@ -223,10 +235,7 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         shown = frameGeneration();
         window.present();
         if (!lastPresent) {
-            // The rest asked of the window system comes after the first picture, which nothing
-            // holds back then.
-            sdl().SDL_ShowCursor(SDL_DISABLE);
-            sdl().SDL_StartTextInput();
+            settleDue = sdl().SDL_GetTicks64() + interval;
             apart.end();
         }
         lastPresent = sdl().SDL_GetTicks64();
@@ -235,7 +244,8 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
     presentIfDue();
     ButtonEvents buttons;
     while (!ended) {
-        // Sleep until the next frame may be shown, a held-back release is due, or an event comes.
+        // Sleep until the next frame may be shown, a held-back release or the settling after the
+        // first picture is due, or an event comes.
         const Uint64 now = sdl().SDL_GetTicks64();
         const Uint64 sincePresent = lastPresent ? now - *lastPresent : interval;
         const bool changed = frameGeneration() != shown;
@@ -245,8 +255,9 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
                          : !firstScreenDrawn ? kFirstPictureWaitMs - (now - started)
                          : sincePresent >= interval ? 0
                                                     : interval - sincePresent;
-        if (auto due = buttons.nextDueMs())
-            timeout = std::min(timeout, *due > now ? *due - now : 0);
+        for (const auto due : {buttons.nextDueMs(), settleDue})
+            if (due)
+                timeout = std::min(timeout, *due > now ? *due - now : 0);
         SDL_Event event;
         if (sdl().SDL_WaitEventTimeout(&event, timeout == kForever ? -1 : static_cast<int>(timeout))) {
             handle(event, window, buttons);
@@ -256,6 +267,7 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         speaker.openIfWanted();
         buttons.applyDue(sdl().SDL_GetTicks64());
         presentIfDue();
+        settleIfDue();
     }
     apart.end();
     worker.join();
