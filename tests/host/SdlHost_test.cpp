@@ -102,6 +102,20 @@ TEST_F(SdlHostTest, AfterTheFirstPictureTheProgramMayRunOnEveryCpuTheProcessMay)
               0);
 }
 
+TEST_F(SdlHostTest, SoonAfterTheFirstPictureTheSystemsPointerIsHidden)
+{
+    EXPECT_EQ(run([] {
+                  for (int i = 0; i < 2000; ++i) {
+                      if (SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE)
+                          return 0;
+                      kbhit();
+                      delay(1);
+                  }
+                  return 1;
+              }),
+              0);
+}
+
 TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramAtItsNextPollWithStatus0)
 {
     EXPECT_EQ(run([] {
