@@ -50,6 +50,18 @@ protected:
 
     static void push(SDL_Event event) { SDL_PushEvent(&event); }
 
+    // Polls like the program's idle loop until `holds` is true (status 0) or time is up (1).
+    static int pollUntil(const std::function<bool()>& holds)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            if (holds())
+                return 0;
+            kbhit();
+            delay(1);
+        }
+        return 1;
+    }
+
     // Polls like the program's idle loop until the key buffer holds `count` codes or time is up.
     static std::string readKeys(std::size_t count)
     {
@@ -90,30 +102,17 @@ TEST_F(SdlHostTest, AfterTheFirstPictureTheProgramMayRunOnEveryCpuTheProcessMay)
     cpu_set_t process;
     ASSERT_EQ(sched_getaffinity(0, sizeof process, &process), 0);
     EXPECT_EQ(run([&process] {
-                  for (int i = 0; i < 2000; ++i) {
+                  return pollUntil([&process] {
                       cpu_set_t own;
-                      if (sched_getaffinity(0, sizeof own, &own) == 0 && CPU_EQUAL(&own, &process))
-                          return 0;
-                      kbhit();
-                      delay(1);
-                  }
-                  return 1;
+                      return sched_getaffinity(0, sizeof own, &own) == 0 && CPU_EQUAL(&own, &process);
+                  });
               }),
               0);
 }
 
 TEST_F(SdlHostTest, SoonAfterTheFirstPictureTheSystemsPointerIsHidden)
 {
-    EXPECT_EQ(run([] {
-                  for (int i = 0; i < 2000; ++i) {
-                      if (SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE)
-                          return 0;
-                      kbhit();
-                      delay(1);
-                  }
-                  return 1;
-              }),
-              0);
+    EXPECT_EQ(run([] { return pollUntil([] { return SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE; }); }), 0);
 }
 
 TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramAtItsNextPollWithStatus0)
