@@ -15,8 +15,8 @@
 
 #include "host/headless/HeadlessHost.h"
 #include "host/sdl/SdlWindow.h"
-#include "korvan/protocol.h"
-#include "korvan/startup.h"
+#include "sending/protocol.h"
+#include "console/startup.h"
 #include "platform/Framebuffer.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"

@@ -17,8 +17,8 @@
 #include "host/headless/HeadlessHost.h"
 #include "host/sdl/SdlSpeaker.h"
 #include "host/sdl/SdlWindow.h"
-#include "korvan/protocol.h"
-#include "korvan/startup.h"
+#include "sending/protocol.h"
+#include "console/startup.h"
 #include "platform/machine.h"
 #include "port/NullPort.h"
 

@@ -25,9 +25,9 @@
 
 #include "host/headless/HeadlessHost.h"
 #include "host/headless/Script.h"
-#include "korvan/Password.h"
-#include "korvan/protocol.h"
-#include "korvan/startup.h"
+#include "store/Password.h"
+#include "sending/protocol.h"
+#include "console/startup.h"
 
 namespace {
 

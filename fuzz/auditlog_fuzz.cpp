@@ -1,14 +1,14 @@
 // The audit log reader against arbitrary bytes, read through a file descriptor as
 // `korvan status` and `korvan log` read it: it must never fail, and every record it gives
 // must come back unchanged from its own one-line form.
-// fuzz-sources: src/korvan/AuditLogReader.cpp src/korvan/AuditRecord.cpp src/korvan/printableText.cpp src/cli/times.cpp
+// fuzz-sources: src/store/AuditLogReader.cpp src/store/AuditRecord.cpp src/store/printableText.cpp src/cli/times.cpp
 #include <cstdint>
 #include <cstdlib>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "cli/times.h"
-#include "korvan/AuditLogReader.h"
+#include "store/AuditLogReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -2,7 +2,7 @@
 # Builds every fuzz/*_fuzz.cpp as a libFuzzer target (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, every sanitizer report fatal) into OUTDIR (default build/fuzz/),
 # all targets at once. A target names what it links in comment lines of its own:
-#   // fuzz-sources: src/korvan/GroupFile.cpp src/korvan/FileReplace.cpp
+#   // fuzz-sources: src/store/GroupFile.cpp src/store/FileReplace.cpp
 #   // fuzz-libs: -ltomlplusplus
 # Run a target with its seed corpus, e.g.
 #   build/fuzz/groupfile_fuzz -max_total_time=60 fuzz/corpus/groupfile

@@ -1,11 +1,11 @@
 // The group file reader against arbitrary bytes: it must never fail, and what it reads must
 // survive a rewrite in the canonical layout unchanged; a list without its terminator is damaged.
-// fuzz-sources: src/korvan/GroupFile.cpp src/korvan/FileReplace.cpp src/korvan/printableText.cpp src/platform/readRegularFile.cpp
+// fuzz-sources: src/store/GroupFile.cpp src/store/FileReplace.cpp src/store/printableText.cpp src/platform/readRegularFile.cpp
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "korvan/GroupFile.h"
+#include "store/GroupFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,13 +1,13 @@
 // The settings reader against arbitrary text: it must answer with settings or a message,
 // never crash, and name the source in every message.
-// fuzz-sources: src/korvan/Settings.cpp src/korvan/FileReplace.cpp src/korvan/editDistance.cpp src/platform/readRegularFile.cpp
+// fuzz-sources: src/store/Settings.cpp src/store/FileReplace.cpp src/store/editDistance.cpp src/platform/readRegularFile.cpp
 // fuzz-libs: -DTOML_HEADER_ONLY=0 -DTOML_SHARED_LIB=1 -ltomlplusplus
 // (the TOML parser as the program links it: the shared library)
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "korvan/Settings.h"
+#include "store/Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

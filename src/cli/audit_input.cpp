@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "korvan/AuditLog.h"
+#include "store/AuditLog.h"
 
 namespace korvan::cli {
 

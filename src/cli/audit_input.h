@@ -6,7 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "korvan/AuditLogReader.h"
+#include "store/AuditLogReader.h"
 
 namespace korvan::cli {
 

@@ -6,7 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "korvan/Settings.h"
+#include "store/Settings.h"
 
 namespace korvan::cli {
 

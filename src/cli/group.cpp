@@ -17,10 +17,10 @@
 #include "cli/port_options.h"
 #include "cli/send_report.h"
 #include "cli/settings_file.h"
-#include "korvan/GroupFile.h"
-#include "korvan/Settings.h"
-#include "korvan/printableText.h"
-#include "korvan/protocol.h"
+#include "store/GroupFile.h"
+#include "store/Settings.h"
+#include "store/printableText.h"
+#include "sending/protocol.h"
 
 namespace korvan::cli {
 namespace {

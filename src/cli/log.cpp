@@ -13,7 +13,7 @@
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/times.h"
-#include "korvan/AuditLogReader.h"
+#include "store/AuditLogReader.h"
 
 namespace korvan::cli {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "korvan/editDistance.h"
-#include "korvan/printableText.h"
+#include "store/editDistance.h"
+#include "store/printableText.h"
 
 namespace korvan::cli {
 

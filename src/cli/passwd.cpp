@@ -16,8 +16,8 @@
 #include "cli/common_options.h"
 #include "cli/messages.h"
 #include "cli/settings_file.h"
-#include "korvan/Password.h"
-#include "korvan/Settings.h"
+#include "store/Password.h"
+#include "store/Settings.h"
 
 namespace korvan::cli {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "cli/trace_outputs.h"
 #include "cli/messages.h"
-#include "korvan/protocol.h"
-#include "korvan/signals.h"
+#include "sending/protocol.h"
+#include "sending/signals.h"
 #include "platform/machine.h"
 #include "port/ExclusivePort.h"
 #include "port/TextTrace.h"

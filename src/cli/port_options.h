@@ -13,8 +13,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "korvan/Guardian.h"
-#include "korvan/Settings.h"
+#include "sending/Guardian.h"
+#include "store/Settings.h"
 #include "platform/clock.h"
 #include "port/ParallelPort.h"
 #include "port/openPort.h"

@@ -11,8 +11,8 @@
 #include "cli/port_options.h"
 #include "cli/send_report.h"
 #include "cli/settings_file.h"
-#include "korvan/Settings.h"
-#include "korvan/protocol.h"
+#include "store/Settings.h"
+#include "sending/protocol.h"
 #include "port/RealTime.h"
 
 namespace korvan::cli {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "cli/messages.h"
-#include "korvan/sendReport.h"
+#include "console/sendReport.h"
 
 namespace korvan::cli {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "korvan/protocol.h"
+#include "sending/protocol.h"
 #include "port/ParallelPort.h"
 
 namespace korvan::cli {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "korvan/Settings.h"
+#include "store/Settings.h"
 
 namespace korvan::cli {
 

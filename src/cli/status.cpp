@@ -15,7 +15,7 @@
 #include "cli/audit_input.h"
 #include "cli/commands.h"
 #include "cli/times.h"
-#include "korvan/AuditLogReader.h"
+#include "store/AuditLogReader.h"
 
 namespace korvan::cli {
 namespace {

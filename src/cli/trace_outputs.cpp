@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "korvan/AuditLog.h"
+#include "store/AuditLog.h"
 
 namespace korvan::cli {
 

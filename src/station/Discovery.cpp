@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "korvan/FileReplace.h"
-#include "korvan/GroupFile.h"
+#include "store/FileReplace.h"
+#include "store/GroupFile.h"
 
 #ifndef KORVAN_VERSION
 #define KORVAN_VERSION "0.0.0"

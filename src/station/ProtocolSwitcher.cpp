@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "korvan/AuditRecord.h"
-#include "korvan/GroupFile.h"
-#include "korvan/protocol.h"
+#include "store/AuditRecord.h"
+#include "store/GroupFile.h"
+#include "sending/protocol.h"
 
 namespace korvan::station {
 namespace {

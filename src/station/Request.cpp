@@ -1,6 +1,6 @@
 #include "station/Request.h"
 
-#include "korvan/GroupFile.h"
+#include "store/GroupFile.h"
 
 namespace korvan::station {
 namespace {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <variant>
 
-#include "korvan/protocol.h"
+#include "sending/protocol.h"
 
 namespace korvan::station {
 

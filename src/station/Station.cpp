@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "korvan/AuditRecord.h"
-#include "korvan/GroupFile.h"
+#include "store/AuditRecord.h"
+#include "store/GroupFile.h"
 #include "station/Discovery.h"
 
 namespace korvan::station {

@@ -14,7 +14,7 @@
 
 #include <toml++/toml.h>
 
-#include "korvan/Settings.h"
+#include "store/Settings.h"
 
 namespace korvan::station {
 namespace {

@@ -1,6 +1,6 @@
 #include "station/Switcher.h"
 
-#include "korvan/AuditRecord.h"
+#include "store/AuditRecord.h"
 
 namespace korvan::station {
 

@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "korvan/tempdir_fixture.h"
+#include "store/tempdir_fixture.h"
 
 namespace korvan {
 namespace {

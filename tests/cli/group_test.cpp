@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "korvan/tempdir_fixture.h"
+#include "store/tempdir_fixture.h"
 
 namespace korvan {
 namespace {

@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "korvan/Password.h"
-#include "korvan/Settings.h"
-#include "korvan/tempdir_fixture.h"
+#include "store/Password.h"
+#include "store/Settings.h"
+#include "store/tempdir_fixture.h"
 
 namespace korvan {
 namespace {

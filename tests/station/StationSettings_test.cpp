@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "korvan/tempdir_fixture.h"
+#include "store/tempdir_fixture.h"
 
 namespace korvan::station {
 namespace {
