@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "cli/messages.h"
-#include "console/sendReport.h"
+#include "sending/troubleReport.h"
 
 namespace korvan::cli {
 

@@ -7,7 +7,7 @@
 #include "sending/deviceNumber.h"
 #include "sending/protocol.h"
 #include "console/screenParts.h"
-#include "console/sendReport.h"
+#include "sending/troubleReport.h"
 #include "mouse.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"

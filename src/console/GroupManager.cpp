@@ -11,7 +11,7 @@
 #include "console/Screen.h"
 #include "sending/protocol.h"
 #include "console/screenParts.h"
-#include "console/sendReport.h"
+#include "sending/troubleReport.h"
 #include "console/startup.h"
 #include "mouse.h"
 #include "platform/clock.h"

@@ -1,4 +1,4 @@
-#include "console/sendReport.h"
+#include "sending/troubleReport.h"
 
 #include <cstdio>
 
