@@ -4,6 +4,7 @@
 // sequence ends it by the port's safety rules), the station says offline, and the status
 // is 0. Under systemd (Type=notify) it reports ready once the port is open and the broker
 // is being dialled, and the state of its connection as the unit's status.
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,7 @@ struct ServeOptions {
 };
 
 int stopPipe[2] = {-1, -1};
+std::atomic<int> stopStatus{0};
 
 // SIGINT, SIGTERM or SIGHUP outside a sequence: the main thread ends the station.
 void requestStop(int)
@@ -46,6 +48,14 @@ void requestStop(int)
 }
 
 void say(const std::string& line) { std::fprintf(stderr, "korvan serve: %s\n", line.c_str()); }
+
+// The station cannot go on (the broker refuses it its commands): it stops with status 3.
+void stopFor(const std::string& why)
+{
+    say(why);
+    stopStatus = kPortStatus;
+    requestStop(0);
+}
 
 void waitForStop()
 {
@@ -105,9 +115,10 @@ int serve(const ServeOptions& options)
         [&station](const station::Message& message) { station->received(message); },
         say,
         [](const std::string& status) { notifySystemd("STATUS=" + status, say); },
+        stopFor,
     };
     const std::string prefix = "korvan/" + stationSettings.station + "/";
-    auto created = station::MqttClient::create(stationSettings, prefix + "availability", prefix + "#",
+    auto created = station::MqttClient::create(stationSettings, prefix + "availability", {{prefix + "#", true}},
                                                std::move(handlers));
     if (auto* error = std::get_if<std::string>(&created)) {
         say(*error);
@@ -134,7 +145,7 @@ int serve(const ServeOptions& options)
     running.leave();
     client->finish();
     network.join();
-    return 0;
+    return stopStatus;
 }
 
 }  // namespace

@@ -48,6 +48,13 @@ json deviceBlock(const std::string& station)
             {"sw_version", KORVAN_VERSION}};
 }
 
+// Under Home Assistant's node id, so that one ACL pattern (homeassistant/+/korvan_%u/#)
+// covers every entity of a station.
+std::string configTopic(const char* component, const std::string& station, const std::string& object)
+{
+    return "homeassistant/" + std::string(component) + "/korvan_" + station + "/" + object + "/config";
+}
+
 std::string text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 }  // namespace
@@ -73,12 +80,13 @@ std::vector<Announcement> discoveryConfigs(const std::string& station, const std
                              {"retain", false},
                              {"qos", 1},
                              {"device", deviceBlock(station)}};
-        configs.push_back({"homeassistant/switch/" + id + "/config", text(config)});
+        configs.push_back({configTopic("switch", station, std::to_string(device)), text(config)});
     }
     for (const std::string& group : groups) {
         for (const char* word : {"ON", "OFF"}) {
             const std::string lower = word[1] == 'N' ? "on" : "off";
-            const std::string id = "korvan_" + station + "_group_" + objectId(group) + "_" + lower;
+            const std::string object = "group_" + objectId(group) + "_" + lower;
+            const std::string id = "korvan_" + station + "_" + object;
             const json config = {{"name", "Group " + group + " " + word},
                                  {"unique_id", id},
                                  {"command_topic", base + "group/" + group + "/set"},
@@ -87,7 +95,7 @@ std::vector<Announcement> discoveryConfigs(const std::string& station, const std
                                  {"retain", false},
                                  {"qos", 1},
                                  {"device", deviceBlock(station)}};
-            configs.push_back({"homeassistant/button/" + id + "/config", text(config)});
+            configs.push_back({configTopic("button", station, object), text(config)});
         }
     }
     return configs;

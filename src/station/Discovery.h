@@ -1,6 +1,7 @@
 // Home Assistant's MQTT discovery for a station: a retained config message per entity under
 // homeassistant/, which Home Assistant turns into a switch (a named device of the settings'
-// [devices] table) or a button (a group file: one for ON, one for OFF). All of a station's
+// [devices] table) or a button (a group file: one for ON, one for OFF), at Home Assistant's
+// node id level: homeassistant/COMPONENT/korvan_STATION/OBJECT/config. All of a station's
 // entities belong to one Home Assistant device, "korvan STATION". An entity is deleted by an
 // empty retained config, so the station remembers what it announced (a file in its state
 // directory) and clears what has gone since.

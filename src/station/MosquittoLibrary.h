@@ -18,7 +18,7 @@ namespace korvan::station {
     X(mosquitto_int_option) X(mosquitto_threaded_set) X(mosquitto_will_set_v5) X(mosquitto_username_pw_set)  \
     X(mosquitto_tls_set) X(mosquitto_tls_opts_set) X(mosquitto_user_data_set)                                \
     X(mosquitto_connect_v5_callback_set) X(mosquitto_message_v5_callback_set)                                \
-    X(mosquitto_publish_callback_set) X(mosquitto_log_callback_set)                                          \
+    X(mosquitto_publish_v5_callback_set) X(mosquitto_subscribe_v5_callback_set) X(mosquitto_log_callback_set) \
     X(mosquitto_connect_bind_v5) X(mosquitto_reconnect) X(mosquitto_disconnect) X(mosquitto_loop)            \
     X(mosquitto_publish_v5) X(mosquitto_subscribe_v5) X(mosquitto_property_read_string_pair)
 

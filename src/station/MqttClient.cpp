@@ -21,7 +21,7 @@ constexpr const char* kOffline = "offline";
 
 std::variant<std::unique_ptr<MqttClient>, std::string> MqttClient::create(StationSettings& settings,
                                                                            const std::string& willTopic,
-                                                                           const std::string& subscription,
+                                                                           std::vector<Subscription> subscriptions,
                                                                            Handlers handlers)
 {
     auto loaded = loadMosquitto();
@@ -32,7 +32,7 @@ std::variant<std::unique_ptr<MqttClient>, std::string> MqttClient::create(Statio
     mosquitto* mosq = mq.mosquitto_new(id.c_str(), true, nullptr);
     if (!mosq)
         return std::string("cannot make an MQTT client: ") + std::strerror(errno);
-    std::unique_ptr<MqttClient> client(new MqttClient(mq, mosq, settings, subscription, std::move(handlers)));
+    std::unique_ptr<MqttClient> client(new MqttClient(mq, mosq, settings, std::move(subscriptions), std::move(handlers)));
 
     auto check = [&mq](int rc, const char* what) -> std::string {
         return rc == MOSQ_ERR_SUCCESS ? std::string() : std::string(what) + ": " + mq.mosquitto_strerror(rc);
@@ -64,19 +64,22 @@ std::variant<std::unique_ptr<MqttClient>, std::string> MqttClient::create(Statio
 }
 
 MqttClient::MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, const StationSettings& settings,
-                       std::string subscription, Handlers handlers)
+                       std::vector<Subscription> subscriptions, Handlers handlers)
     : mq_(mq),
       mosq_(mosq),
       host_(settings.host),
       port_(settings.port),
       keepalive_(settings.keepalive),
-      subscription_(std::move(subscription)),
+      username_(settings.username),
+      station_(settings.station),
+      subscriptions_(std::move(subscriptions)),
       handlers_(std::move(handlers))
 {
     mq_.mosquitto_user_data_set(mosq_, this);
     mq_.mosquitto_connect_v5_callback_set(mosq_, onConnect);
     mq_.mosquitto_message_v5_callback_set(mosq_, onMessage);
-    mq_.mosquitto_publish_callback_set(mosq_, onPublish);
+    mq_.mosquitto_publish_v5_callback_set(mosq_, onPublish);
+    mq_.mosquitto_subscribe_v5_callback_set(mosq_, onSubscribe);
     mq_.mosquitto_log_callback_set(mosq_, onLog);
 }
 
@@ -84,10 +87,15 @@ MqttClient::~MqttClient() { mq_.mosquitto_destroy(mosq_); }
 
 void MqttClient::publish(const std::string& topic, const std::string& payload, bool retain)
 {
-    const int rc = mq_.mosquitto_publish_v5(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+    // The acknowledgement can come before the library returns: the id is noted first.
+    std::lock_guard lock(sentMutex_);
+    int mid = 0;
+    const int rc = mq_.mosquitto_publish_v5(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()),
                                         payload.data(), 1, retain, nullptr);
-    if (rc == MOSQ_ERR_SUCCESS)
+    if (rc == MOSQ_ERR_SUCCESS) {
         ++inFlight_;
+        publishing_[mid] = topic;
+    }
 }
 
 void MqttClient::run()
@@ -197,7 +205,18 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mosqu
         }
         client->accepted_ = true;
     }
-    client->mq_.mosquitto_subscribe_v5(mosq, nullptr, client->subscription_.c_str(), 1, MQTT_SUB_OPT_NO_LOCAL | MQTT_SUB_OPT_RETAIN_AS_PUBLISHED, nullptr);
+    {
+        std::lock_guard lock(client->sentMutex_);
+        client->publishing_.clear();  // a new session: the old ids mean nothing now
+        client->subscribing_.clear();
+        for (const Subscription& subscription : client->subscriptions_) {
+            int mid = 0;
+            if (client->mq_.mosquitto_subscribe_v5(mosq, &mid, subscription.topic.c_str(), 1,
+                                                   MQTT_SUB_OPT_NO_LOCAL | MQTT_SUB_OPT_RETAIN_AS_PUBLISHED,
+                                                   nullptr) == MOSQ_ERR_SUCCESS)
+                client->subscribing_[mid] = subscription;
+        }
+    }
     const std::string broker = client->host_ + ":" + std::to_string(client->port_);
     client->handlers_.say("connected to the broker " + broker);
     client->handlers_.status("connected to " + broker);
@@ -226,12 +245,59 @@ void MqttClient::onMessage(mosquitto*, void* self, const mosquitto_message* mess
     client->handlers_.message({message->topic, payload, message->retain, sender});
 }
 
-void MqttClient::onPublish(mosquitto*, void* self, int)
+void MqttClient::onPublish(mosquitto*, void* self, int mid, int reason, const mosquitto_property*)
 {
     auto* client = static_cast<MqttClient*>(self);
     int count = client->inFlight_.load();
     while (count > 0 && !client->inFlight_.compare_exchange_weak(count, count - 1)) {
     }
+    std::string topic;
+    {
+        std::lock_guard lock(client->sentMutex_);
+        const auto found = client->publishing_.find(mid);
+        if (found == client->publishing_.end())
+            return;
+        topic = std::move(found->second);
+        client->publishing_.erase(found);
+    }
+    if (reason >= 128)
+        client->refused(topic, "a publish to", client->mq_.mosquitto_reason_string(reason), false);
+}
+
+void MqttClient::onSubscribe(mosquitto*, void* self, int mid, int count, const int* granted, const mosquitto_property*)
+{
+    auto* client = static_cast<MqttClient*>(self);
+    Subscription subscription;
+    {
+        std::lock_guard lock(client->sentMutex_);
+        const auto found = client->subscribing_.find(mid);
+        if (found == client->subscribing_.end())
+            return;
+        subscription = std::move(found->second);
+        client->subscribing_.erase(found);
+    }
+    // MQTT 3.1.1 says only "failure" (128); MQTT 5 gives a reason.
+    if (count >= 1 && granted[0] >= 128)
+        client->refused(subscription.topic, "the subscription to",
+                        granted[0] == 128 ? "refused" : client->mq_.mosquitto_reason_string(granted[0]),
+                        subscription.essential);
+}
+
+void MqttClient::refused(const std::string& topic, const std::string& what, const std::string& reason, bool essential)
+{
+    {
+        std::lock_guard lock(sentMutex_);
+        if (!refusedTopics_.insert(what + topic).second)
+            return;
+    }
+    const std::string user = username_.empty() ? "a client without a username" : "the user \"" + username_ + "\"";
+    const std::string line = "the broker refused " + what + " " + topic + " (" + reason + "): check that its ACL lets " +
+                             user + " read and write korvan/" + station_ + "/# and homeassistant/+/korvan_" +
+                             station_ + "/# (as a rule, the username is the station's name)";
+    if (essential)
+        handlers_.fatal(line + "; without its commands the station cannot work");
+    else
+        handlers_.say(line);
 }
 
 void MqttClient::onLog(mosquitto*, void* self, int level, const char* text)

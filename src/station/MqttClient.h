@@ -8,6 +8,11 @@
 // connection starts a clean session: what was published while the station was away is not
 // carried out later. The will is `offline` on the availability topic.
 //
+// The broker's refusals are said once per topic, with its reason and what to check: a
+// publish it does not take (a reason code of 128 or more in its MQTT 5 acknowledgement) and
+// a subscription it does not grant. A refused subscription the station cannot work without
+// (its own commands) is handed to `fatal`.
+//
 // finish() ends the loop cleanly: what is still on its way out (the station's `offline`) is
 // delivered first, for a few seconds at most, then the client disconnects.
 #pragma once
@@ -16,10 +21,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "station/Publisher.h"
 #include "station/Request.h"
@@ -41,12 +49,18 @@ public:
         std::function<void(const Message&)> message;
         std::function<void(const std::string&)> say;     // one line for the station's log
         std::function<void(const std::string&)> status;  // the state of the connection, in a few words
+        std::function<void(const std::string&)> fatal;   // why the station cannot go on
+    };
+
+    struct Subscription {
+        std::string topic;
+        bool essential = false;  // refused, the station cannot work
     };
 
     // Takes the password out of `settings` (and wipes it there).
     static std::variant<std::unique_ptr<MqttClient>, std::string> create(StationSettings& settings,
                                                                            const std::string& willTopic,
-                                                                           const std::string& subscription,
+                                                                           std::vector<Subscription> subscriptions,
                                                                            Handlers handlers);
     ~MqttClient() override;
     MqttClient(const MqttClient&) = delete;
@@ -58,8 +72,8 @@ public:
     void finish();
 
 private:
-    MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, const StationSettings& settings, std::string subscription,
-               Handlers handlers);
+    MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, const StationSettings& settings,
+               std::vector<Subscription> subscriptions, Handlers handlers);
 
     int pumpUntilDown();  // how the connection ended
     void waitBeforeRetry();
@@ -67,7 +81,11 @@ private:
 
     static void onConnect(mosquitto*, void* self, int rc, int flags, const mosquitto_property* props);
     static void onMessage(mosquitto*, void* self, const mosquitto_message* message, const mosquitto_property* props);
-    static void onPublish(mosquitto*, void* self, int mid);
+    static void onPublish(mosquitto*, void* self, int mid, int reason, const mosquitto_property* props);
+    static void onSubscribe(mosquitto*, void* self, int mid, int count, const int* granted,
+                            const mosquitto_property* props);
+    // Once per topic: the broker refused it, for `reason`.
+    void refused(const std::string& topic, const std::string& what, const std::string& reason, bool essential);
     static void onLog(mosquitto*, void* self, int level, const char* text);
 
     const MosquittoLibrary& mq_;
@@ -75,8 +93,15 @@ private:
     const std::string host_;
     const int port_;
     const int keepalive_;
-    const std::string subscription_;
+    const std::string username_;
+    const std::string station_;
+    const std::vector<Subscription> subscriptions_;
     Handlers handlers_;
+
+    std::mutex sentMutex_;  // the fields below: what the broker has yet to acknowledge
+    std::map<int, std::string> publishing_;  // by message id, the topic
+    std::map<int, Subscription> subscribing_;
+    std::set<std::string> refusedTopics_;
 
     std::mutex mutex_;  // the fields below
     std::condition_variable wake_;

@@ -188,10 +188,13 @@ TEST_F(StationTest, StoppingReportsWhatStillWaited)
 TEST_F(StationTest, DiscoveryAnnouncesNamedDevicesAndGroupsAndClearsRemovedOnes)
 {
     std::ofstream(dir / "pumps.data") << " 1 2 -1";
+    // An earlier version's topic, without the node id: withdrawn.
+    std::ofstream(dir / "announced") << "homeassistant/switch/korvan_lab1_7/config\n";
     Station station = make();
     station.connected();
     auto retained = out.retained();
-    const json config = json::parse(retained.at("homeassistant/switch/korvan_lab1_7/config"));
+    EXPECT_EQ(retained.at("homeassistant/switch/korvan_lab1_7/config"), "");
+    const json config = json::parse(retained.at("homeassistant/switch/korvan_lab1/7/config"));
     for (const char* key : {"name", "unique_id", "command_topic", "state_topic", "availability_topic", "payload_on",
                             "payload_off", "retain", "device"})
         EXPECT_TRUE(config.contains(key)) << key;
@@ -203,7 +206,7 @@ TEST_F(StationTest, DiscoveryAnnouncesNamedDevicesAndGroupsAndClearsRemovedOnes)
     EXPECT_TRUE(config["device"].contains("sw_version"));
     int buttons = 0;
     for (const auto& [topic, payload] : retained)
-        if (topic.starts_with("homeassistant/button/")) {
+        if (topic.starts_with("homeassistant/button/korvan_lab1/group_pumps_o")) {
             ++buttons;
             const json button = json::parse(payload);
             EXPECT_EQ(button["command_topic"], "korvan/lab1/group/pumps/set");
@@ -216,8 +219,9 @@ TEST_F(StationTest, DiscoveryAnnouncesNamedDevicesAndGroupsAndClearsRemovedOnes)
     Station later = make();
     later.connected();
     retained = out.retained();
-    ASSERT_TRUE(retained.contains("homeassistant/switch/korvan_lab1_7/config"));
-    EXPECT_EQ(retained["homeassistant/switch/korvan_lab1_7/config"], "");
+    ASSERT_TRUE(retained.contains("homeassistant/switch/korvan_lab1/7/config"));
+    EXPECT_EQ(retained["homeassistant/switch/korvan_lab1/7/config"], "");
+    EXPECT_FALSE(retained.contains("homeassistant/switch/korvan_lab1_7/config"));
 }
 
 }  // namespace
