@@ -21,6 +21,7 @@
 #include "store/Settings.h"
 #include "sending/protocol.h"
 #include "sending/signals.h"
+#include "station/AuditFollower.h"
 #include "station/MqttClient.h"
 #include "station/ProtocolSwitcher.h"
 #include "station/Station.h"
@@ -131,6 +132,23 @@ int serve(const ServeOptions& options)
     station::Station running(stationSettings, *client, switcher, announced, say);
     station = &running;
 
+    // The states of every sender on this port, from the audit log: all of it now, then what
+    // is appended while the station runs.
+    station::AuditFollower follower(AuditLog::defaultPath());
+    running.followLog(session->port().name());
+    const auto readLog = [&follower, &running] {
+        if (auto problem = follower.read([&running](const AuditRecord& record) { running.recorded(record); }))
+            say(*problem + "; the states of other senders' commands may lag");
+    };
+    readLog();
+    std::atomic<bool> following{true};
+    std::thread logReader([&] {
+        while (following) {
+            follower.wait(std::chrono::seconds(1));
+            readLog();
+        }
+    });
+
     say("station " + stationSettings.station + " on " + session->port().name() + ", broker " +
         stationSettings.host + ":" + std::to_string(stationSettings.port));
     std::thread sender([&running] { running.runSender(); });
@@ -142,6 +160,9 @@ int serve(const ServeOptions& options)
     say("stopping");
     running.stop();
     sender.join();
+    following = false;
+    follower.wake();
+    logReader.join();
     running.leave();
     client->finish();
     network.join();

@@ -58,6 +58,7 @@ void Station::connected()
         say_("cannot remember the announced entities, so removed ones may stay in Home Assistant: " + *error);
 
     std::lock_guard lock(stateMutex_);
+    online_ = true;
     out_.publish(availabilityTopic(), "online", true);
     for (const auto& [device, on] : states_)
         out_.publish(prefix_ + "device/" + std::to_string(device) + "/state", on ? "ON" : "OFF", true);
@@ -147,11 +148,32 @@ void Station::report(const Queued& item, std::optional<int> device, const std::s
     say_(what + " " + word(r.command) + " from " + r.origin() + ": " + outcome);
     std::lock_guard lock(stateMutex_);
     publishResult(r.topic, device, r.command, r.group, r.origin(), outcome, item.duplicate);
-    if (device && switched(outcome)) {
-        states_[*device] = r.command == Command::On;
-        out_.publish(prefix_ + "device/" + std::to_string(*device) + "/state", r.command == Command::On ? "ON" : "OFF",
-                     true);
-    }
+    if (device && switched(outcome) && !followsLog_)
+        setState(*device, r.command == Command::On);
+}
+
+void Station::followLog(std::string backend)
+{
+    std::lock_guard lock(stateMutex_);
+    followsLog_ = true;
+    backend_ = std::move(backend);
+}
+
+void Station::recorded(const AuditRecord& record)
+{
+    std::lock_guard lock(stateMutex_);
+    if (followsLog_ && record.backend == backend_ && record.device >= 0 && switched(record.outcome))
+        setState(record.device, record.on);
+}
+
+void Station::setState(int device, bool on)
+{
+    const auto [known, added] = states_.try_emplace(device, on);
+    if (!added && known->second == on)
+        return;
+    known->second = on;
+    if (online_)
+        out_.publish(prefix_ + "device/" + std::to_string(device) + "/state", on ? "ON" : "OFF", true);
 }
 
 void Station::publishResult(const std::string& topic, std::optional<int> device, std::optional<Command> command,

@@ -2,7 +2,9 @@
 // carried out one after another by the switcher, and what the broker hears back:
 //
 //   korvan/STATION/availability     online / offline (retained; offline is also the last will)
-//   korvan/STATION/device/N/state   ON / OFF after a command reached device N (retained)
+//   korvan/STATION/device/N/state   ON / OFF after a command reached device N (retained),
+//                                   by this station or, once it follows the audit log, by
+//                                   any sender on the station's port
 //   korvan/STATION/result           one JSON object per command and outcome (not retained)
 //
 // and Home Assistant's discovery (Discovery.h). The broker's thread calls connected() and
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "store/AuditRecord.h"
 #include "station/CommandQueue.h"
 #include "station/Publisher.h"
 #include "station/Request.h"
@@ -51,6 +54,12 @@ public:
     // A message from the broker: queued, or answered at once when it is refused.
     void received(const Message& message);
 
+    // From now on the states are those of the audit log's records for `backend` (the
+    // station's port), handed to recorded() in the log's order, whoever sent them: the log
+    // is the one account of every sender on the port.
+    void followLog(std::string backend);
+    void recorded(const AuditRecord& record);
+
     // Carries out the next command, waiting for one; false once stopped.
     bool sendNext();
     void runSender();
@@ -64,6 +73,7 @@ private:
                        const std::string& group, const std::string& origin, const std::string& outcome,
                        bool duplicate);
     void report(const Queued& item, std::optional<int> device, const std::string& outcome);
+    void setState(int device, bool on);  // with stateMutex_ held
     bool isDuplicate(const Request& request, Clock::time_point now);
 
     const StationSettings settings_;
@@ -75,8 +85,11 @@ private:
     const std::function<Clock::time_point()> now_;
     CommandQueue queue_;
 
-    std::mutex stateMutex_;  // the states, and the order in which they are published
+    std::mutex stateMutex_;  // the fields below, and the order in which states are published
     std::map<int, bool> states_;
+    bool online_ = false;       // connected at least once: a changed state is published
+    bool followsLog_ = false;
+    std::string backend_;
 
     struct Recent {
         std::string key;

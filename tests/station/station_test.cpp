@@ -116,6 +116,7 @@ TEST_F(StationTest, ASentCommandSetsTheRetainedStateAndIsReported)
 TEST_F(StationTest, AFailedCommandLeavesTheStateAsItWas)
 {
     Station station = make();
+    station.connected();
     receive(station, "korvan/lab1/device/7/set", "ON");
     station.sendNext();
     switcher.outcome = "failed: the trace cannot be written";
@@ -183,6 +184,50 @@ TEST_F(StationTest, StoppingReportsWhatStillWaited)
     EXPECT_TRUE(switcher.asked.empty());
     EXPECT_TRUE(out.results().at(0)["outcome"].get<std::string>().starts_with("not sent: "));
     EXPECT_EQ(out.retained()["korvan/lab1/availability"], "offline");
+}
+
+AuditRecord record(int device, bool on, const std::string& backend, const std::string& outcome)
+{
+    return {"2027-01-02T10:00:00.000Z", device, on, "command line", backend, "op", 42, outcome};
+}
+
+TEST_F(StationTest, FollowingTheLogEveryCommandOnItsPortSetsTheState)
+{
+    Station station = make();
+    station.followLog("ieee1284:parport0");
+    // Seeded before the first connection: published with it.
+    station.recorded(record(7, true, "ieee1284:parport0", "sent"));
+    station.recorded(record(8, true, "ieee1284:parport0", "sent on the second try"));
+    EXPECT_TRUE(out.messages.empty());
+    station.connected();
+    EXPECT_EQ(out.retained()["korvan/lab1/device/7/state"], "ON");
+    EXPECT_EQ(out.retained()["korvan/lab1/device/8/state"], "ON");
+
+    const struct {
+        const char* name;
+        AuditRecord record;
+        const char* state7;
+    } cases[] = {
+        {"another port", record(7, false, "sim", "sent"), "ON"},
+        {"failed", record(7, false, "ieee1284:parport0", "failed: the port is gone"), "ON"},
+        {"zeroed", record(7, false, "ieee1284:parport0", std::string(kOutcomeZeroedByGuardian)), "ON"},
+        {"sent by another sender", record(7, false, "ieee1284:parport0", "sent"), "OFF"},
+    };
+    for (const auto& c : cases) {
+        station.recorded(c.record);
+        EXPECT_EQ(out.retained()["korvan/lab1/device/7/state"], c.state7) << c.name;
+    }
+
+    // Its own command's state comes from the log too: the report alone publishes none, and a
+    // record that changes nothing is not published again.
+    receive(station, "korvan/lab1/device/8/set", "OFF");
+    station.sendNext();
+    EXPECT_EQ(out.retained()["korvan/lab1/device/8/state"], "ON");
+    station.recorded(record(8, false, "ieee1284:parport0", "sent"));
+    EXPECT_EQ(out.retained()["korvan/lab1/device/8/state"], "OFF");
+    const std::size_t count = out.messages.size();
+    station.recorded(record(8, false, "ieee1284:parport0", "sent"));
+    EXPECT_EQ(out.messages.size(), count);
 }
 
 TEST_F(StationTest, DiscoveryAnnouncesNamedDevicesAndGroupsAndClearsRemovedOnes)
