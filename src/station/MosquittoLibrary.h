@@ -15,6 +15,7 @@ namespace korvan::station {
 #define KORVAN_MOSQUITTO_FUNCTIONS(X)                                                                       \
     X(mosquitto_lib_init)                                                                                    \
     X(mosquitto_new) X(mosquitto_destroy) X(mosquitto_strerror) X(mosquitto_reason_string)                   \
+    X(mosquitto_connack_string)                                                                              \
     X(mosquitto_int_option) X(mosquitto_threaded_set) X(mosquitto_will_set_v5) X(mosquitto_username_pw_set)  \
     X(mosquitto_tls_set) X(mosquitto_tls_opts_set) X(mosquitto_user_data_set)                                \
     X(mosquitto_connect_v5_callback_set) X(mosquitto_message_v5_callback_set)                                \

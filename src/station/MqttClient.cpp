@@ -37,7 +37,8 @@ std::variant<std::unique_ptr<MqttClient>, std::string> MqttClient::create(Statio
     auto check = [&mq](int rc, const char* what) -> std::string {
         return rc == MOSQ_ERR_SUCCESS ? std::string() : std::string(what) + ": " + mq.mosquitto_strerror(rc);
     };
-    std::string error = check(mq.mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5), "MQTT 5");
+    std::string error = check(mq.mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, client->version_),
+                              "the MQTT version");
     if (error.empty())
         error = check(mq.mosquitto_threaded_set(mosq, true), "threads");
     if (error.empty())
@@ -70,6 +71,8 @@ MqttClient::MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, const Statio
       host_(settings.host),
       port_(settings.port),
       keepalive_(settings.keepalive),
+      mayFallBack_(settings.protocol == MqttProtocol::Auto),
+      version_(settings.protocol == MqttProtocol::V311 ? MQTT_PROTOCOL_V311 : MQTT_PROTOCOL_V5),
       username_(settings.username),
       station_(settings.station),
       subscriptions_(std::move(subscriptions)),
@@ -116,18 +119,31 @@ void MqttClient::run()
         const int ended = rc == MOSQ_ERR_SUCCESS ? pumpUntilDown() : rc;
 
         std::string line;
+        bool fellBack = false;
         {
             std::lock_guard lock(mutex_);
             if (finishing_)
                 return;
             if (accepted_)
                 delay_ = std::chrono::seconds(1);
-            if (refusal_ != 0)
-                line = "the broker " + broker + " refused the connection: " + mq_.mosquitto_reason_string(refusal_);
+            if (refusal_ == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION && mayFallBack_ && version_ == MQTT_PROTOCOL_V5) {
+                version_ = MQTT_PROTOCOL_V311;
+                mq_.mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+                fellBack = true;
+                line = "the broker " + broker + " does not speak MQTT 5: MQTT 3.1.1 from now on (protocol = \"3.1.1\" "
+                       "in [mqtt] starts with it)";
+            } else if (refusal_ != 0)
+                line = "the broker " + broker + " refused the connection: " +
+                       (version_ == MQTT_PROTOCOL_V5 ? mq_.mosquitto_reason_string(refusal_)
+                                                     : mq_.mosquitto_connack_string(refusal_));
             else if (accepted_)
                 line = "lost the connection to the broker " + broker + ": " + failureText(ended);
             else
                 line = "cannot connect to the broker " + broker + ": " + failureText(ended);
+        }
+        if (fellBack) {
+            handlers_.say(line);
+            continue;  // at once, in the other version
         }
         line += "; next try in " + std::to_string(delay_.count()) + " s";
         handlers_.say(line);
@@ -211,9 +227,13 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mosqu
         client->subscribing_.clear();
         for (const Subscription& subscription : client->subscriptions_) {
             int mid = 0;
-            if (client->mq_.mosquitto_subscribe_v5(mosq, &mid, subscription.topic.c_str(), 1,
-                                                   MQTT_SUB_OPT_NO_LOCAL | MQTT_SUB_OPT_RETAIN_AS_PUBLISHED,
-                                                   nullptr) == MOSQ_ERR_SUCCESS)
+            // MQTT 5 keeps the retain flag of live messages, so that a retained command is
+            // seen for one, and spares the station its own messages.
+            const int options = client->version_ == MQTT_PROTOCOL_V5
+                                    ? MQTT_SUB_OPT_NO_LOCAL | MQTT_SUB_OPT_RETAIN_AS_PUBLISHED
+                                    : 0;
+            if (client->mq_.mosquitto_subscribe_v5(mosq, &mid, subscription.topic.c_str(), 1, options, nullptr) ==
+                MOSQ_ERR_SUCCESS)
                 client->subscribing_[mid] = subscription;
         }
     }

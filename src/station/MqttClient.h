@@ -8,6 +8,11 @@
 // connection starts a clean session: what was published while the station was away is not
 // carried out later. The will is `offline` on the availability topic.
 //
+// It speaks MQTT 5, or 3.1.1 as the setting `protocol` says; with `auto` it starts with 5
+// and turns to 3.1.1 for good, at once and saying so, when a broker refuses the version
+// (aedes, Node-RED's broker). In 3.1.1 a message carries no user properties, and only a
+// message the broker keeps for new subscribers comes flagged as retained.
+//
 // The broker's refusals are said once per topic, with its reason and what to check: a
 // publish it does not take (a reason code of 128 or more in its MQTT 5 acknowledgement) and
 // a subscription it does not grant. A refused subscription the station cannot work without
@@ -93,6 +98,8 @@ private:
     const std::string host_;
     const int port_;
     const int keepalive_;
+    const bool mayFallBack_;   // to 3.1.1, when the broker refuses MQTT 5
+    std::atomic<int> version_;  // MQTT_PROTOCOL_V5 or MQTT_PROTOCOL_V311
     const std::string username_;
     const std::string station_;
     const std::vector<Subscription> subscriptions_;

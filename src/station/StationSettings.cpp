@@ -25,7 +25,7 @@ constexpr std::size_t kMaxPasswordBytes = 4096;
 
 const std::set<std::string_view> kMqttKeys = {"host",     "port",      "station",  "username",  "password_file",
                                               "ca_file",  "cert_file", "key_file", "keepalive", "insecure",
-                                              "allow_all", "queue",    "max_age"};
+                                              "allow_all", "queue",    "max_age",   "protocol"};
 
 class Reader {
 public:
@@ -219,6 +219,18 @@ std::optional<std::string> readMqtt(const toml::table& root, const std::string& 
     r.seconds("max_age", 0.001, 86400, s.maxAge);
     if (r.error)
         return r.error;
+    if (const toml::node* protocol = mqtt.get("protocol")) {
+        const std::optional<std::string> text = protocol->value<std::string>();
+        const std::optional<std::int64_t> number = protocol->value_exact<std::int64_t>();
+        if (text == "auto")
+            s.protocol = MqttProtocol::Auto;
+        else if (text == "5" || number == 5)
+            s.protocol = MqttProtocol::V5;
+        else if (text == "3.1.1")
+            s.protocol = MqttProtocol::V311;
+        else
+            return source + ": [mqtt] protocol must be \"auto\", \"5\" or \"3.1.1\"";
+    }
 
     const std::string where = source + ": [mqtt] ";
     if (s.station.empty()) {

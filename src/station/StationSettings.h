@@ -14,6 +14,7 @@
 //   allow_all = false             # true: all/set switches devices 0 to 19
 //   queue = 100                   # commands waiting at most
 //   max_age = 60                  # seconds a command may wait before it expires
+//   protocol = "auto"             # "5", "3.1.1", or auto: 5, then 3.1.1 if the broker refuses 5
 //
 //   [devices]
 //   7 = "Pump 1"                  # announced to Home Assistant as a switch
@@ -32,6 +33,8 @@
 
 namespace korvan::station {
 
+enum class MqttProtocol { Auto, V5, V311 };
+
 struct StationSettings {
     std::string host = "localhost";
     int port = 1883;
@@ -46,6 +49,7 @@ struct StationSettings {
     bool allowAll = false;
     std::size_t queue = 100;
     std::chrono::milliseconds maxAge{60000};
+    MqttProtocol protocol = MqttProtocol::Auto;
     std::filesystem::path groupDir = ".";
     std::map<int, std::string> devices;
 

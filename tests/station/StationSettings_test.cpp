@@ -27,5 +27,31 @@ TEST_F(StationSettingsTest, TheSettingsFileIsGuardedAsForTheConsole)
         << std::get<SettingsError>(refused).message;
 }
 
+TEST_F(StationSettingsTest, TheMqttVersion)
+{
+    const struct {
+        const char* line;
+        std::optional<MqttProtocol> protocol;  // none: refused
+    } cases[] = {
+        {"", MqttProtocol::Auto},           {"protocol = 'auto'", MqttProtocol::Auto},
+        {"protocol = '5'", MqttProtocol::V5}, {"protocol = 5", MqttProtocol::V5},
+        {"protocol = '3.1.1'", MqttProtocol::V311}, {"protocol = '3'", std::nullopt},
+        {"protocol = 4", std::nullopt},
+    };
+    const auto path = dir / "korvan.toml";
+    for (const auto& c : cases) {
+        writeSettings(path, std::string("[mqtt]\nstation = 'lab1'\n") + c.line + "\n");
+        const auto loaded = loadStationSettings(path, "host");
+        if (c.protocol) {
+            ASSERT_TRUE(std::holds_alternative<StationSettings>(loaded)) << c.line;
+            EXPECT_EQ(std::get<StationSettings>(loaded).protocol, *c.protocol) << c.line;
+        } else {
+            ASSERT_TRUE(std::holds_alternative<SettingsError>(loaded)) << c.line;
+            EXPECT_NE(std::get<SettingsError>(loaded).message.find("protocol must be \"auto\", \"5\" or \"3.1.1\""),
+                      std::string::npos);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvan::station
