@@ -55,6 +55,9 @@ std::string configTopic(const char* component, const std::string& station, const
     return "homeassistant/" + std::string(component) + "/korvan_" + station + "/" + object + "/config";
 }
 
+// Home Assistant sends its commands through this, so that they name it in the audit log.
+constexpr const char* kCommandTemplate = R"({"state": "{{ value }}", "client": "home assistant"})";
+
 std::string text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 }  // namespace
@@ -75,6 +78,7 @@ std::vector<Announcement> discoveryConfigs(const std::string& station, const std
                              {"availability_topic", availability},
                              {"payload_on", "ON"},
                              {"payload_off", "OFF"},
+                             {"command_template", kCommandTemplate},
                              {"state_on", "ON"},
                              {"state_off", "OFF"},
                              {"retain", false},
@@ -91,6 +95,7 @@ std::vector<Announcement> discoveryConfigs(const std::string& station, const std
                                  {"unique_id", id},
                                  {"command_topic", base + "group/" + group + "/set"},
                                  {"payload_press", word},
+                                 {"command_template", kCommandTemplate},
                                  {"availability_topic", availability},
                                  {"retain", false},
                                  {"qos", 1},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mqtt_protocol.h>
@@ -90,11 +91,26 @@ MqttClient::~MqttClient() { mq_.mosquitto_destroy(mosq_); }
 
 void MqttClient::publish(const std::string& topic, const std::string& payload, bool retain)
 {
+    send(topic, payload, retain, nullptr);
+}
+
+void MqttClient::respond(const std::string& topic, const std::string& payload, const std::string& correlation)
+{
+    mosquitto_property* props = nullptr;
+    if (!correlation.empty())
+        mq_.mosquitto_property_add_binary(&props, MQTT_PROP_CORRELATION_DATA, correlation.data(),
+                                          static_cast<std::uint16_t>(correlation.size()));
+    send(topic, payload, false, props);
+    mq_.mosquitto_property_free_all(&props);
+}
+
+void MqttClient::send(const std::string& topic, const std::string& payload, bool retain, const mosquitto_property* props)
+{
     // The acknowledgement can come before the library returns: the id is noted first.
     std::lock_guard lock(sentMutex_);
     int mid = 0;
     const int rc = mq_.mosquitto_publish_v5(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()),
-                                        payload.data(), 1, retain, nullptr);
+                                        payload.data(), 1, retain, props);
     if (rc == MOSQ_ERR_SUCCESS) {
         ++inFlight_;
         publishing_[mid] = topic;
@@ -259,10 +275,27 @@ void MqttClient::onMessage(mosquitto*, void* self, const mosquitto_message* mess
         std::free(value);
         name = value = nullptr;
     }
+    // Where the publisher wants the answer, and what to send back with it (MQTT 5).
+    std::string responseTopic;
+    if (char* topic = nullptr; client->mq_.mosquitto_property_read_string(props, MQTT_PROP_RESPONSE_TOPIC, &topic, false)) {
+        responseTopic = topic ? topic : "";
+        std::free(topic);
+    }
+    std::string correlation;
+    void* data = nullptr;
+    std::uint16_t length = 0;
+    if (client->mq_.mosquitto_property_read_binary(props, MQTT_PROP_CORRELATION_DATA, &data, &length, false)) {
+        correlation.assign(static_cast<const char*>(data), length);
+        std::free(data);
+    }
     const std::string_view payload = message->payload ? std::string_view(static_cast<const char*>(message->payload),
                                                                           static_cast<std::size_t>(message->payloadlen))
                                                       : std::string_view();
-    client->handlers_.message({message->topic, payload, message->retain, sender});
+    Message received{message->topic, payload, message->retain, sender};
+    received.responseTopic = responseTopic;
+    received.correlation = correlation;
+    received.retainFlagKept = client->version_ == MQTT_PROTOCOL_V5;
+    client->handlers_.message(received);
 }
 
 void MqttClient::onPublish(mosquitto*, void* self, int mid, int reason, const mosquitto_property*)

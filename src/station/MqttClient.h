@@ -72,6 +72,7 @@ public:
     MqttClient& operator=(const MqttClient&) = delete;
 
     void publish(const std::string& topic, const std::string& payload, bool retain) override;
+    void respond(const std::string& topic, const std::string& payload, const std::string& correlation) override;
 
     void run();
     void finish();
@@ -83,6 +84,7 @@ private:
     int pumpUntilDown();  // how the connection ended
     void waitBeforeRetry();
     std::string failureText(int rc) const;
+    void send(const std::string& topic, const std::string& payload, bool retain, const mosquitto_property* props);
 
     static void onConnect(mosquitto*, void* self, int rc, int flags, const mosquitto_property* props);
     static void onMessage(mosquitto*, void* self, const mosquitto_message* message, const mosquitto_property* props);

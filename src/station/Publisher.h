@@ -11,6 +11,9 @@ class Publisher {
 public:
     virtual ~Publisher() = default;
     virtual void publish(const std::string& topic, const std::string& payload, bool retain) = 0;
+    // An answer to a request that named its response topic: not retained, with the
+    // request's correlation data (MQTT 5).
+    virtual void respond(const std::string& topic, const std::string& payload, const std::string& correlation) = 0;
 };
 
 }  // namespace korvan::station

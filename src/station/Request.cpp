@@ -1,11 +1,13 @@
 #include "station/Request.h"
 
+#include <nlohmann/json.hpp>
+
 #include "store/GroupFile.h"
 
 namespace korvan::station {
 namespace {
 
-constexpr std::size_t kMaxPayload = 64;
+constexpr std::size_t kMaxPayload = 256;
 constexpr std::size_t kMaxClient = 64;
 constexpr int kMaxDevice = 32767;
 constexpr std::string_view kSet = "/set";
@@ -49,6 +51,48 @@ std::optional<int> deviceNumber(std::string_view text)
     return value <= kMaxDevice ? std::optional<int>(value) : std::nullopt;
 }
 
+constexpr std::string_view kForms =
+    "ON or OFF (any case), true or false, 1 or 0, or {\"state\": \"ON\", \"client\": \"NAME\"}";
+
+std::optional<Command> commandWord(std::string_view word)
+{
+    for (const std::string_view on : {"ON", "TRUE", "1"})
+        if (equalsIgnoringCase(word, on))
+            return Command::On;
+    for (const std::string_view off : {"OFF", "FALSE", "0"})
+        if (equalsIgnoringCase(word, off))
+            return Command::Off;
+    return std::nullopt;
+}
+
+struct Payload {
+    std::optional<Command> command;
+    std::optional<std::string> client;
+};
+
+// The command a payload holds, with the sender's name where its JSON gives one.
+Payload readPayload(std::string_view payload)
+{
+    const std::string_view word = trimmed(payload);
+    if (!word.starts_with('{'))
+        return {commandWord(word), std::nullopt};
+    const nlohmann::json object = nlohmann::json::parse(word, nullptr, false);
+    if (!object.is_object() || !object.contains("state"))
+        return {};
+    Payload read;
+    for (const auto& [key, value] : object.items()) {
+        if (key == "state" && value.is_string())
+            read.command = commandWord(value.get<std::string>());
+        else if (key == "state" && value.is_boolean())
+            read.command = value.get<bool>() ? Command::On : Command::Off;
+        else if (key == "client" && value.is_string())
+            read.client = value.get<std::string>();
+        else if (!(key == "press" && value == true))
+            return {};
+    }
+    return read;
+}
+
 }  // namespace
 
 std::string Request::origin() const
@@ -67,8 +111,10 @@ std::string Request::origin() const
 std::string clientName(std::string_view given)
 {
     std::string name;
-    for (const char c : given.substr(0, kMaxClient))
-        name += (c > 0x20 && c < 0x7f) ? c : '?';
+    for (const char c : trimmed(given).substr(0, kMaxClient))
+        name += (c >= 0x20 && c < 0x7f) ? c : '?';
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
     return name.empty() ? "unknown" : name;
 }
 
@@ -77,7 +123,10 @@ Parsed parseRequest(const Message& message, std::string_view prefix, bool allowA
     std::string_view topic = message.topic;
     if (!topic.starts_with(prefix) || !topic.ends_with(kSet))
         return NotACommand{};
-    Rejection rejected{std::string(message.topic), std::nullopt, std::nullopt, {}, {}};
+    if (message.payload.empty() && (message.retained || !message.retainFlagKept))
+        return NotACommand{};  // a retained command cleared
+    Rejection rejected{std::string(message.topic), std::nullopt, std::nullopt, {}, {}, clientName(message.client),
+                       std::string(message.responseTopic), std::string(message.correlation)};
     auto reject = [&rejected](std::string why) {
         rejected.reason = "rejected: " + std::move(why);
         return rejected;
@@ -89,7 +138,9 @@ Parsed parseRequest(const Message& message, std::string_view prefix, bool allowA
                                       : std::string_view();
     Request request;
     request.topic = message.topic;
-    request.client = clientName(message.client);
+    request.client = rejected.client;
+    request.responseTopic = rejected.responseTopic;
+    request.correlation = rejected.correlation;
     if (what.starts_with("device/")) {
         const std::string_view number = what.substr(7);
         const std::optional<int> device = deviceNumber(number);
@@ -113,15 +164,14 @@ Parsed parseRequest(const Message& message, std::string_view prefix, bool allowA
     }
 
     if (message.payload.size() > kMaxPayload)
-        return reject("the message is " + std::to_string(message.payload.size()) +
-                      " bytes long; a command is ON or OFF");
-    const std::string_view word = trimmed(message.payload);
-    if (equalsIgnoringCase(word, "ON"))
-        request.command = Command::On;
-    else if (equalsIgnoringCase(word, "OFF"))
-        request.command = Command::Off;
-    else
-        return reject("\"" + shown(message.payload) + "\" is neither ON nor OFF");
+        return reject("the message is " + std::to_string(message.payload.size()) + " bytes long; a command is " +
+                      std::string(kForms));
+    const Payload payload = readPayload(message.payload);
+    if (payload.client)
+        request.client = rejected.client = clientName(*payload.client);
+    if (!payload.command)
+        return reject("\"" + shown(message.payload) + "\" is no command; a command is " + std::string(kForms));
+    request.command = *payload.command;
     rejected.command = request.command;
     if (message.retained)
         return reject("a retained command is not carried out (it would come back at every reconnection): "

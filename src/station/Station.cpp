@@ -66,36 +66,39 @@ void Station::connected()
 
 bool Station::isDuplicate(const Request& request, Clock::time_point now)
 {
-    while (!recent_.empty() && (now - recent_.front().at > kDuplicateWindow || recent_.size() > kMaxRecent))
-        recent_.pop_front();
-    const std::string key = request.topic + '\n' + word(request.command) + '\n' + request.client;
-    bool seen = false;
-    for (const Recent& r : recent_)
-        seen = seen || r.key == key;
-    recent_.push_back({key, now});
-    return seen;
+    if (last_.size() >= kMaxRecent)
+        std::erase_if(last_, [&](const auto& entry) { return now - entry.second.at > kDuplicateWindow; });
+    const std::string key = request.client + '\n' + request.topic;
+    const auto found = last_.find(key);
+    const bool same = found != last_.end() && found->second.command == request.command &&
+                      now - found->second.at <= kDuplicateWindow;
+    if (last_.size() < kMaxRecent || found != last_.end())
+        last_[key] = {request.command, now};
+    return same;
 }
 
 void Station::received(const Message& message)
 {
     const Parsed parsed = parseRequest(message, prefix_, settings_.allowAll);
-    const std::string origin = "mqtt " + clientName(message.client);
     if (const auto* rejected = std::get_if<Rejection>(&parsed)) {
+        const std::string origin = "mqtt " + rejected->client;
         say_(rejected->topic + " from " + origin + ": " + rejected->reason);
         publishResult(rejected->topic, rejected->device, rejected->command, rejected->group, origin,
-                      rejected->reason, false);
+                      rejected->reason, false, {rejected->responseTopic, rejected->correlation});
         return;
     }
     const auto* request = std::get_if<Request>(&parsed);
     if (!request)
         return;
+    const std::string origin = request->origin();
 
     auto refuse = [&](const std::string& why) {
         const std::string reason = "rejected: " + why;
         say_(request->topic + " from " + origin + ": " + reason);
         publishResult(request->topic, request->target == Target::Device ? std::optional<int>(request->device)
                                                                         : std::nullopt,
-                      request->command, request->group, request->origin(), reason, false);
+                      request->command, request->group, request->origin(), reason, false,
+                      {request->responseTopic, request->correlation});
     };
     if (request->target == Target::Group && !GroupFile::openGroup(request->group, settings_.groupDir).group)
         return refuse("no group " + request->group + " (no readable file " +
@@ -147,7 +150,8 @@ void Station::report(const Queued& item, std::optional<int> device, const std::s
     const std::string what = device ? "device " + std::to_string(*device) : r.topic;
     say_(what + " " + word(r.command) + " from " + r.origin() + ": " + outcome);
     std::lock_guard lock(stateMutex_);
-    publishResult(r.topic, device, r.command, r.group, r.origin(), outcome, item.duplicate);
+    publishResult(r.topic, device, r.command, r.group, r.origin(), outcome, item.duplicate,
+                  {r.responseTopic, r.correlation});
     if (device && switched(outcome) && !followsLog_)
         setState(*device, r.command == Command::On);
 }
@@ -178,7 +182,7 @@ void Station::setState(int device, bool on)
 
 void Station::publishResult(const std::string& topic, std::optional<int> device, std::optional<Command> command,
                             const std::string& group, const std::string& origin, const std::string& outcome,
-                            bool duplicate)
+                            bool duplicate, const Answer& answer)
 {
     json result = {{"topic", topic},
                    {"device", device ? json(*device) : json(nullptr)},
@@ -190,7 +194,10 @@ void Station::publishResult(const std::string& topic, std::optional<int> device,
         result["group"] = group;
     if (duplicate)
         result["duplicate"] = true;
-    out_.publish(prefix_ + "result", result.dump(-1, ' ', false, json::error_handler_t::replace), false);
+    const std::string text = result.dump(-1, ' ', false, json::error_handler_t::replace);
+    out_.publish(prefix_ + "result", text, false);
+    if (!answer.topic.empty())
+        out_.respond(answer.topic, text, answer.correlation);
 }
 
 }  // namespace korvan::station

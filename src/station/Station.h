@@ -12,7 +12,6 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -30,9 +29,9 @@
 
 namespace korvan::station {
 
-// An identical command (same topic, same ON or OFF, same client) within this time of the
-// last is reported as a duplicate: a redelivery, or a repeat. It is carried out all the same
-// (ON and OFF set a state, so a second one does no harm).
+// A command that is the same as its client's last one to the same target (same ON or OFF)
+// within this time is reported as a duplicate: a redelivery, or a repeat. It is carried out
+// all the same (ON and OFF set a state, so a second one does no harm).
 inline constexpr std::chrono::seconds kDuplicateWindow{10};
 
 class Station {
@@ -69,9 +68,13 @@ public:
     void leave();
 
 private:
+    struct Answer {  // where a command's result goes beside the station's result topic
+        std::string topic;
+        std::string correlation;
+    };
     void publishResult(const std::string& topic, std::optional<int> device, std::optional<Command> command,
                        const std::string& group, const std::string& origin, const std::string& outcome,
-                       bool duplicate);
+                       bool duplicate, const Answer& answer);
     void report(const Queued& item, std::optional<int> device, const std::string& outcome);
     void setState(int device, bool on);  // with stateMutex_ held
     bool isDuplicate(const Request& request, Clock::time_point now);
@@ -91,11 +94,11 @@ private:
     bool followsLog_ = false;
     std::string backend_;
 
-    struct Recent {
-        std::string key;
+    struct Last {
+        Command command;
         Clock::time_point at;
     };
-    std::deque<Recent> recent_;  // broker thread only
+    std::map<std::string, Last> last_;  // by client and topic; broker thread only
 };
 
 }  // namespace korvan::station

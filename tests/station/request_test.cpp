@@ -43,15 +43,21 @@ TEST(StationRequest, CommandsOnTheStationsTopics)
 
 TEST(StationRequest, EverythingElseOnSetIsRejectedWithTheReason)
 {
-    const std::string longPayload(65, 'O');
+    const std::string longPayload(257, 'O');
     struct Case {
         std::string_view topic, payload;
         bool retained;
         std::string_view reason;  // a part of it
     } cases[] = {
-        {"korvan/lab1/device/7/set", "toggle", false, "neither ON nor OFF"},
-        {"korvan/lab1/device/7/set", "", false, "neither ON nor OFF"},
-        {"korvan/lab1/device/7/set", longPayload, false, "65 bytes long"},
+        {"korvan/lab1/device/7/set", "toggle", false, "is no command; a command is ON or OFF (any case), true or false"},
+        {"korvan/lab1/device/7/set", "", false, "is no command"},
+        {"korvan/lab1/device/7/set", "2", false, "is no command"},
+        {"korvan/lab1/device/7/set", "{\"state\": \"maybe\"}", false, "{\"state\": \"ON\", \"client\": \"NAME\"}"},
+        {"korvan/lab1/device/7/set", "{\"client\": \"x\"}", false, "is no command"},
+        {"korvan/lab1/device/7/set", "{\"state\": \"ON\", \"colour\": 3}", false, "is no command"},
+        {"korvan/lab1/device/7/set", "{\"state\": \"ON\"", false, "is no command"},
+        {"korvan/lab1/device/7/set", "[\"ON\"]", false, "is no command"},
+        {"korvan/lab1/device/7/set", longPayload, false, "257 bytes long"},
         {"korvan/lab1/device/32768/set", "ON", false, "not a device number"},
         {"korvan/lab1/device/-1/set", "ON", false, "not a device number"},
         {"korvan/lab1/device/7x/set", "ON", false, "not a device number"},
@@ -73,6 +79,43 @@ TEST(StationRequest, EverythingElseOnSetIsRejectedWithTheReason)
     }
 }
 
+TEST(StationRequest, ThePayloadsPeopleSend)
+{
+    const struct {
+        std::string_view payload;
+        Command command;
+        std::string_view client;
+    } cases[] = {
+        {"on", Command::On, "dash"},
+        {"Off", Command::Off, "dash"},
+        {"true", Command::On, "dash"},
+        {"FALSE", Command::Off, "dash"},
+        {"1", Command::On, "dash"},
+        {" 0\n", Command::Off, "dash"},
+        {"{\"state\": \"ON\", \"client\": \"home assistant\"}", Command::On, "home assistant"},
+        {"{\"state\": \"off\"}", Command::Off, "dash"},
+        {"{\"state\": true, \"client\": \"node-red\"}", Command::On, "node-red"},
+        {"{\"state\": \"OFF\", \"press\": true, \"client\": \"home assistant\"}", Command::Off, "home assistant"},
+    };
+    for (const auto& c : cases) {
+        const Parsed parsed = parse("korvan/lab1/device/7/set", c.payload);
+        const auto* request = std::get_if<Request>(&parsed);
+        ASSERT_NE(request, nullptr) << c.payload;
+        EXPECT_EQ(request->command, c.command) << c.payload;
+        EXPECT_EQ(request->client, c.client) << c.payload;
+    }
+}
+
+TEST(StationRequest, TheClearingOfARetainedCommandIsLeftAlone)
+{
+    Message cleared{"korvan/lab1/device/7/set", "", true, "dash"};
+    EXPECT_TRUE(std::holds_alternative<NotACommand>(parseRequest(cleared, kPrefix, false)));
+    // MQTT 3.1.1 does not say whether a live message was retained.
+    cleared.retained = false;
+    cleared.retainFlagKept = false;
+    EXPECT_TRUE(std::holds_alternative<NotACommand>(parseRequest(cleared, kPrefix, false)));
+}
+
 TEST(StationRequest, WhatIsNoCommandIsLeftAlone)
 {
     for (std::string_view topic : {"korvan/lab1/device/7/state", "korvan/lab1/availability", "korvan/lab1/result",
@@ -83,7 +126,8 @@ TEST(StationRequest, WhatIsNoCommandIsLeftAlone)
 TEST(StationRequest, ClientNamesArePrintableAndShort)
 {
     EXPECT_EQ(clientName(""), "unknown");
-    EXPECT_EQ(clientName("home assistant\n"), "home?assistant?");
+    EXPECT_EQ(clientName("home assistant\n"), "home assistant");
+    EXPECT_EQ(clientName("a\tb"), "a?b");
     EXPECT_EQ(clientName(std::string(100, 'a')).size(), 64u);
 }
 

@@ -18,6 +18,7 @@ using nlohmann::json;
 struct Published {
     std::string topic, payload;
     bool retain;
+    std::string correlation = {};
 };
 
 class RecordingPublisher final : public Publisher {
@@ -26,6 +27,11 @@ public:
     {
         std::lock_guard lock(mutex);
         messages.push_back({topic, payload, retain});
+    }
+    void respond(const std::string& topic, const std::string& payload, const std::string& correlation) override
+    {
+        std::lock_guard lock(mutex);
+        messages.push_back({topic, payload, false, correlation});
     }
     std::vector<json> results()
     {
@@ -173,6 +179,56 @@ TEST_F(StationTest, CommandsAreCarriedOutInArrivalOrderAndRepeatsAreMarked)
     const auto results = out.results();
     EXPECT_FALSE(results[0].contains("duplicate"));
     EXPECT_EQ(results[2]["duplicate"], true);
+}
+
+TEST_F(StationTest, ADuplicateIsTheSameAsThatClientsLastCommandToTheTarget)
+{
+    Station station = make();
+    const struct {
+        const char* client;
+        const char* topic;
+        const char* payload;
+        bool duplicate;
+    } commands[] = {
+        {"dash", "korvan/lab1/device/7/set", "ON", false},
+        {"dash", "korvan/lab1/device/7/set", "OFF", false},
+        {"dash", "korvan/lab1/device/7/set", "ON", false},  // ON again, but after an OFF
+        {"other", "korvan/lab1/device/7/set", "ON", false},
+        {"dash", "korvan/lab1/device/8/set", "ON", false},
+        {"dash", "korvan/lab1/device/7/set", "ON", true},
+    };
+    for (const auto& c : commands)
+        station.received({c.topic, c.payload, false, c.client});
+    station.stop();
+    const auto results = out.results();
+    ASSERT_EQ(results.size(), std::size(commands));
+    for (std::size_t i = 0; i < results.size(); ++i)
+        EXPECT_EQ(results[i].contains("duplicate"), commands[i].duplicate) << i;
+}
+
+TEST_F(StationTest, TheResultGoesToTheResponseTopicWithTheCorrelationData)
+{
+    Station station = make();
+    Message message{"korvan/lab1/device/7/set", "{\"state\": \"ON\", \"client\": \"flow\"}", false, ""};
+    message.responseTopic = "replies/flow";
+    message.correlation = std::string("\x01\x00id", 4);
+    station.received(message);
+    message.payload = "toggle";
+    station.received(message);
+    station.sendNext();
+    std::vector<Published> answers;
+    for (const Published& m : out.messages)
+        if (m.topic == "replies/flow")
+            answers.push_back(m);
+    ASSERT_EQ(answers.size(), 2u);
+    for (const Published& answer : answers) {
+        EXPECT_EQ(answer.correlation, std::string("\x01\x00id", 4));
+        EXPECT_FALSE(answer.retain);
+    }
+    EXPECT_EQ(json::parse(answers[1].payload)["origin"], "mqtt flow");
+    EXPECT_TRUE(json::parse(answers[0].payload)["outcome"].get<std::string>().starts_with("rejected: "));
+    EXPECT_EQ(json::parse(answers[1].payload)["outcome"], "sent");
+    EXPECT_EQ(out.results().size(), 2u);
 }
 
 TEST_F(StationTest, StoppingReportsWhatStillWaited)
