@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,14 @@ constexpr std::chrono::seconds kFinishTime{3};
 constexpr int kLoopTimeoutMs = 100;
 constexpr const char* kOffline = "offline";
 
+std::string newInstanceId()
+{
+    std::random_device random;
+    char text[17];
+    std::snprintf(text, sizeof text, "%08x%08x", random(), random());
+    return text;
+}
+
 }  // namespace
 
 std::variant<std::unique_ptr<MqttClient>, std::string> MqttClient::create(StationSettings& settings,
@@ -29,11 +39,13 @@ std::variant<std::unique_ptr<MqttClient>, std::string> MqttClient::create(Statio
     if (auto* error = std::get_if<std::string>(&loaded))
         return *error;
     const MosquittoLibrary& mq = *std::get<const MosquittoLibrary*>(loaded);
-    const std::string id = "korvan-" + settings.station;
+    std::string instance = newInstanceId();
+    const std::string id = "korvan-" + settings.station + "-" + instance.substr(0, 8);
     mosquitto* mosq = mq.mosquitto_new(id.c_str(), true, nullptr);
     if (!mosq)
         return std::string("cannot make an MQTT client: ") + std::strerror(errno);
-    std::unique_ptr<MqttClient> client(new MqttClient(mq, mosq, settings, std::move(subscriptions), std::move(handlers)));
+    std::unique_ptr<MqttClient> client(new MqttClient(mq, mosq, std::move(instance), settings, std::move(subscriptions),
+                                                       std::move(handlers)));
 
     auto check = [&mq](int rc, const char* what) -> std::string {
         return rc == MOSQ_ERR_SUCCESS ? std::string() : std::string(what) + ": " + mq.mosquitto_strerror(rc);
@@ -65,7 +77,7 @@ std::variant<std::unique_ptr<MqttClient>, std::string> MqttClient::create(Statio
     return client;
 }
 
-MqttClient::MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, const StationSettings& settings,
+MqttClient::MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, std::string instance, const StationSettings& settings,
                        std::vector<Subscription> subscriptions, Handlers handlers)
     : mq_(mq),
       mosq_(mosq),
@@ -77,7 +89,9 @@ MqttClient::MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, const Statio
       username_(settings.username),
       station_(settings.station),
       subscriptions_(std::move(subscriptions)),
-      handlers_(std::move(handlers))
+      handlers_(std::move(handlers)),
+      instance_(std::move(instance)),
+      instanceTopic_("korvan/" + settings.station + "/instance")
 {
     mq_.mosquitto_user_data_set(mosq_, this);
     mq_.mosquitto_connect_v5_callback_set(mosq_, onConnect);
@@ -106,6 +120,8 @@ void MqttClient::respond(const std::string& topic, const std::string& payload, c
 
 void MqttClient::send(const std::string& topic, const std::string& payload, bool retain, const mosquitto_property* props)
 {
+    if (putOut_)
+        return;
     // The acknowledgement can come before the library returns: the id is noted first.
     std::lock_guard lock(sentMutex_);
     int mid = 0;
@@ -133,6 +149,8 @@ void MqttClient::run()
         const int rc = first ? mq_.mosquitto_connect_bind_v5(mosq_, host_.c_str(), port_, keepalive_, nullptr, nullptr)
                              : mq_.mosquitto_reconnect(mosq_);
         const int ended = rc == MOSQ_ERR_SUCCESS ? pumpUntilDown() : rc;
+        if (putOut_)
+            return;
 
         std::string line;
         bool fellBack = false;
@@ -237,6 +255,8 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mosqu
         }
         client->accepted_ = true;
     }
+    // Left before the subscription, so that what it brings back is this instance's own id.
+    client->send(client->instanceTopic_, client->instance_, true, nullptr);
     {
         std::lock_guard lock(client->sentMutex_);
         client->publishing_.clear();  // a new session: the old ids mean nothing now
@@ -262,6 +282,15 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mosqu
 void MqttClient::onMessage(mosquitto*, void* self, const mosquitto_message* message, const mosquitto_property* props)
 {
     auto* client = static_cast<MqttClient*>(self);
+    if (client->putOut_)
+        return;
+    if (message->topic && client->instanceTopic_ == message->topic) {
+        const std::string_view id(static_cast<const char*>(message->payload),
+                                  message->payload ? static_cast<std::size_t>(message->payloadlen) : 0);
+        if (!id.empty() && id != client->instance_)
+            client->putOut();
+        return;
+    }
     // The publisher's name, from its user property "client" (MQTT 5), the first one given.
     std::string sender;
     char* name = nullptr;
@@ -351,6 +380,16 @@ void MqttClient::refused(const std::string& topic, const std::string& what, cons
         handlers_.fatal(line + "; without its commands the station cannot work");
     else
         handlers_.say(line);
+}
+
+void MqttClient::putOut()
+{
+    if (putOut_.exchange(true))
+        return;
+    mq_.mosquitto_disconnect(mosq_);
+    handlers_.fatal("another station named " + station_ + " connected to the broker: one name serves one station, so "
+                    "this one stops and leaves it to the other (each station needs a name of its own, station in "
+                    "[mqtt])");
 }
 
 void MqttClient::onLog(mosquitto*, void* self, int level, const char* text)

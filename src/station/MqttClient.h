@@ -18,6 +18,13 @@
 // a subscription it does not grant. A refused subscription the station cannot work without
 // (its own commands) is handed to `fatal`.
 //
+// One station per name: at every connection, before it subscribes, a station leaves its
+// instance id (new in every process), retained, on korvan/STATION/instance. A station that
+// hears another id there knows that another instance of its name is connected, and stops
+// (through `fatal`) instead of serving beside it; once put out it publishes nothing more
+// (not even offline: the other one is online). The client id is the station's name and the
+// instance id, so the broker never throws one out for the other and neither flaps.
+//
 // finish() ends the loop cleanly: what is still on its way out (the station's `offline`) is
 // delivered first, for a few seconds at most, then the client disconnects.
 #pragma once
@@ -78,7 +85,7 @@ public:
     void finish();
 
 private:
-    MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, const StationSettings& settings,
+    MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, std::string instance, const StationSettings& settings,
                std::vector<Subscription> subscriptions, Handlers handlers);
 
     int pumpUntilDown();  // how the connection ended
@@ -94,6 +101,8 @@ private:
     // Once per topic: the broker refused it, for `reason`.
     void refused(const std::string& topic, const std::string& what, const std::string& reason, bool essential);
     static void onLog(mosquitto*, void* self, int level, const char* text);
+    // Another instance of the station's name is connected: this one gives way.
+    void putOut();
 
     const MosquittoLibrary& mq_;
     mosquitto* mosq_;
@@ -121,6 +130,10 @@ private:
     std::chrono::seconds delay_{1};
 
     std::atomic<int> inFlight_{0};
+
+    const std::string instance_;       // this process's id among the station's instances
+    const std::string instanceTopic_;  // korvan/STATION/instance
+    std::atomic<bool> putOut_{false};
 };
 
 }  // namespace korvan::station
