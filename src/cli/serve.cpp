@@ -22,6 +22,8 @@
 #include "sending/protocol.h"
 #include "sending/signals.h"
 #include "station/AuditFollower.h"
+#include "station/DirectoryWatch.h"
+#include "station/Discovery.h"
 #include "station/MqttClient.h"
 #include "station/ProtocolSwitcher.h"
 #include "station/Station.h"
@@ -119,7 +121,9 @@ int serve(const ServeOptions& options)
         stopFor,
     };
     const std::string prefix = "korvan/" + stationSettings.station + "/";
-    auto created = station::MqttClient::create(stationSettings, prefix + "availability", {{prefix + "#", true}},
+    auto created = station::MqttClient::create(stationSettings, prefix + "availability", {{prefix + "#", true},
+                                                {std::string(station::kBirthTopic), false},
+                                                {station::discoveryWildcard(stationSettings.station), false}},
                                                std::move(handlers));
     if (auto* error = std::get_if<std::string>(&created)) {
         say(*error);
@@ -148,6 +152,15 @@ int serve(const ServeOptions& options)
             readLog();
         }
     });
+    // Group files made or removed while the station runs are announced or withdrawn.
+    station::DirectoryWatch groupWatch(stationSettings.groupDir);
+    std::thread groupFollower([&] {
+        while (following) {
+            groupWatch.wait(std::chrono::seconds(groupWatch.watching() ? 60 : 5));
+            if (following)
+                running.groupsChanged();
+        }
+    });
 
     say("station " + stationSettings.station + " on " + session->port().name() + ", broker " +
         stationSettings.host + ":" + std::to_string(stationSettings.port));
@@ -163,6 +176,8 @@ int serve(const ServeOptions& options)
     following = false;
     follower.wake();
     logReader.join();
+    groupWatch.wake();
+    groupFollower.join();
     running.leave();
     client->finish();
     network.join();

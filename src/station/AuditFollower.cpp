@@ -3,9 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,20 +34,14 @@ bool writeAll(int fd, const char* data, std::size_t size)
 AuditFollower::AuditFollower(std::filesystem::path log) : log_(std::move(log))
 {
     lines_ = ::memfd_create("korvan-audit-lines", MFD_CLOEXEC);
-    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     std::error_code ignored;
     std::filesystem::create_directories(log_.parent_path(), ignored);
-    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotify_ >= 0 && ::inotify_add_watch(inotify_, log_.parent_path().c_str(),
-                                             IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_DELETE) < 0) {
-        ::close(inotify_);
-        inotify_ = -1;
-    }
+    watch_ = std::make_unique<DirectoryWatch>(log_.parent_path());
 }
 
 AuditFollower::~AuditFollower()
 {
-    for (const int fd : {fd_, lines_, inotify_, wake_})
+    for (const int fd : {fd_, lines_})
         if (fd >= 0)
             ::close(fd);
 }
@@ -135,25 +126,6 @@ std::optional<std::string> AuditFollower::readFrom(int fd, const std::function<v
             each(*record);
         offset_ += whole;
     }
-}
-
-void AuditFollower::wait(std::chrono::milliseconds most)
-{
-    pollfd fds[2] = {{wake_, POLLIN, 0}, {inotify_, POLLIN, 0}};
-    const int count = inotify_ >= 0 ? 2 : 1;
-    if (::poll(fds, count, static_cast<int>(most.count())) <= 0)
-        return;
-    char events[4096];
-    while (inotify_ >= 0 && ::read(inotify_, events, sizeof events) > 0) {
-    }
-    std::uint64_t woken = 0;
-    [[maybe_unused]] const ssize_t n = ::read(wake_, &woken, sizeof woken);
-}
-
-void AuditFollower::wake()
-{
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
 }
 
 }  // namespace korvan::station

@@ -4,19 +4,20 @@
 // what was appended since, whole lines only (a record still being written waits for the
 // next call). A log replaced by another file, or cut short, is read again from its start.
 //
-// wait() sleeps until the log's directory says a file in it changed (inotify), at most the
-// given time; wake() ends a wait at once, from any thread. Without inotify the wait is the
-// given time, so the log is still read that often.
+// wait() sleeps until the log's directory says a file in it changed (DirectoryWatch.h), at
+// most the given time; wake() ends a wait at once, from any thread.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "store/AuditRecord.h"
+#include "station/DirectoryWatch.h"
 
 namespace korvan::station {
 
@@ -31,8 +32,8 @@ public:
     // until it goes away); a log that does not exist yet is none.
     std::optional<std::string> read(const std::function<void(const AuditRecord&)>& each);
 
-    void wait(std::chrono::milliseconds most);
-    void wake();
+    void wait(std::chrono::milliseconds most) { watch_->wait(most); }
+    void wake() { watch_->wake(); }
 
 private:
     bool reopen();
@@ -44,8 +45,7 @@ private:
     std::uint64_t inode_ = 0;
     std::uint64_t offset_ = 0;  // where the next whole line starts
     int lines_ = -1;            // a memory file holding whole lines for the reader
-    int inotify_ = -1;
-    int wake_ = -1;
+    std::unique_ptr<DirectoryWatch> watch_;
     std::string lastProblem_;
 };
 

@@ -62,8 +62,25 @@ std::string text(const json& value) { return value.dump(-1, ' ', false, json::er
 
 }  // namespace
 
+std::string discoveryWildcard(const std::string& station) { return "homeassistant/+/korvan_" + station + "/+/config"; }
+
+bool isDiscoveryTopic(std::string_view topic, const std::string& station)
+{
+    // homeassistant / COMPONENT / korvan_STATION / OBJECT / config
+    std::vector<std::string_view> levels;
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = topic.find('/', start);
+        levels.push_back(topic.substr(start, slash == std::string_view::npos ? slash : slash - start));
+        if (slash == std::string_view::npos)
+            break;
+        start = slash + 1;
+    }
+    return levels.size() == 5 && levels[0] == "homeassistant" && levels[2] == "korvan_" + station &&
+           levels[4] == "config" && !levels[1].empty() && !levels[3].empty();
+}
+
 std::vector<Announcement> discoveryConfigs(const std::string& station, const std::map<int, std::string>& devices,
-                                           const std::vector<std::string>& groups)
+                                           const std::vector<std::string>& groups, bool allowAll)
 {
     const std::string base = "korvan/" + station + "/";
     const std::string availability = base + "availability";
@@ -86,14 +103,20 @@ std::vector<Announcement> discoveryConfigs(const std::string& station, const std
                              {"device", deviceBlock(station)}};
         configs.push_back({configTopic("switch", station, std::to_string(device)), text(config)});
     }
-    for (const std::string& group : groups) {
+    // A button for ON and one for OFF: each group, then all devices.
+    std::vector<std::pair<std::string, std::string>> targets;  // (object id, name) with their topic
+    for (const std::string& group : groups)
+        targets.push_back({"group_" + objectId(group), group});
+    if (allowAll)
+        targets.push_back({"all", ""});
+    for (const auto& [target, group] : targets) {
         for (const char* word : {"ON", "OFF"}) {
             const std::string lower = word[1] == 'N' ? "on" : "off";
-            const std::string object = "group_" + objectId(group) + "_" + lower;
+            const std::string object = target + "_" + lower;
             const std::string id = "korvan_" + station + "_" + object;
-            const json config = {{"name", "Group " + group + " " + word},
+            const json config = {{"name", group.empty() ? std::string("All ") + word : "Group " + group + " " + word},
                                  {"unique_id", id},
-                                 {"command_topic", base + "group/" + group + "/set"},
+                                 {"command_topic", base + (group.empty() ? "all" : "group/" + group) + "/set"},
                                  {"payload_press", word},
                                  {"command_template", kCommandTemplate},
                                  {"availability_topic", availability},

@@ -1,10 +1,12 @@
 // Home Assistant's MQTT discovery for a station: a retained config message per entity under
 // homeassistant/, which Home Assistant turns into a switch (a named device of the settings'
-// [devices] table) or a button (a group file: one for ON, one for OFF), at Home Assistant's
+// [devices] table) or a button (a group file, and `all` where allow_all is set: one for ON,
+// one for OFF), at Home Assistant's
 // node id level: homeassistant/COMPONENT/korvan_STATION/OBJECT/config. All of a station's
 // entities belong to one Home Assistant device, "korvan STATION". An entity is deleted by an
-// empty retained config, so the station remembers what it announced (a file in its state
-// directory) and clears what has gone since.
+// empty retained config: the station clears what it finds of its own on the broker and no
+// longer announces, and what a file in its state directory says it announced before (which
+// also holds the topics of earlier versions, outside the node id).
 #pragma once
 
 #include <filesystem>
@@ -20,9 +22,16 @@ struct Announcement {
     std::string payload;  // JSON; empty to delete the entity
 };
 
+// Where Home Assistant says it has started (payload "online"): every config again.
+inline constexpr std::string_view kBirthTopic = "homeassistant/status";
+
 // The configs for the devices and groups of a station, in a stable order.
 std::vector<Announcement> discoveryConfigs(const std::string& station, const std::map<int, std::string>& devices,
-                                           const std::vector<std::string>& groups);
+                                           const std::vector<std::string>& groups, bool allowAll);
+
+// Every config topic of the station's on the broker: homeassistant/+/korvan_STATION/+/config.
+std::string discoveryWildcard(const std::string& station);
+bool isDiscoveryTopic(std::string_view topic, const std::string& station);
 
 // The groups of `dir` a broker can carry: valid group names of *.data files whose names are
 // printable ASCII without the MQTT wildcards + and #, sorted. The others are named in

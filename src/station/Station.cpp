@@ -1,5 +1,6 @@
 #include "station/Station.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -45,23 +46,61 @@ Station::Station(StationSettings settings, Publisher& out, Switcher& switcher, s
 {
 }
 
-void Station::connected()
+void Station::announce(bool everything)
 {
+    std::lock_guard lock(discoveryMutex_);
     std::vector<std::string> skipped;
-    const std::vector<Announcement> wanted =
-        discoveryConfigs(settings_.station, settings_.devices, announcedGroups(settings_.groupDir, skipped));
+    const std::vector<Announcement> wanted = discoveryConfigs(
+        settings_.station, settings_.devices, announcedGroups(settings_.groupDir, skipped), settings_.allowAll);
+    std::set<std::string> topics;
+    for (const Announcement& config : wanted)
+        topics.insert(config.topic);
+    if (!everything && topics == announced_)
+        return;
     for (const std::string& why : skipped)
         say_("not announced: " + why);
-    for (const Announcement& config : discoveryUpdate(readAnnounced(announcedFile_), wanted))
-        out_.publish(config.topic, config.payload, true);
+    std::vector<std::string> before = readAnnounced(announcedFile_);
+    before.insert(before.end(), announced_.begin(), announced_.end());
+    std::sort(before.begin(), before.end());
+    before.erase(std::unique(before.begin(), before.end()), before.end());
+    for (const Announcement& config : discoveryUpdate(before, wanted))
+        if (everything || config.payload.empty() || !announced_.contains(config.topic))
+            out_.publish(config.topic, config.payload, true);
+    announced_ = std::move(topics);
     if (auto error = writeAnnounced(announcedFile_, wanted))
         say_("cannot remember the announced entities, so removed ones may stay in Home Assistant: " + *error);
+}
 
+void Station::connected()
+{
+    announce(true);
     std::lock_guard lock(stateMutex_);
     online_ = true;
     out_.publish(availabilityTopic(), "online", true);
+    publishStates();
+}
+
+void Station::groupsChanged() { announce(false); }
+
+// With stateMutex_ held.
+void Station::publishStates()
+{
     for (const auto& [device, on] : states_)
         out_.publish(prefix_ + "device/" + std::to_string(device) + "/state", on ? "ON" : "OFF", true);
+}
+
+// One of the station's configs as the broker keeps it: withdrawn when the station no longer
+// announces it (a device taken out of the settings, wherever the station ran before).
+void Station::retainedConfig(const Message& message)
+{
+    if (message.payload.empty())
+        return;
+    std::lock_guard lock(discoveryMutex_);
+    const std::string topic(message.topic);
+    if (announced_.contains(topic))
+        return;
+    say_("withdrawing " + topic + ", which the broker kept but the station no longer announces");
+    out_.publish(topic, "", true);
 }
 
 bool Station::isDuplicate(const Request& request, Clock::time_point now)
@@ -79,6 +118,17 @@ bool Station::isDuplicate(const Request& request, Clock::time_point now)
 
 void Station::received(const Message& message)
 {
+    if (message.topic == kBirthTopic) {
+        if (message.payload == "online") {
+            announce(true);
+            std::lock_guard lock(stateMutex_);
+            out_.publish(availabilityTopic(), "online", true);
+            publishStates();
+        }
+        return;
+    }
+    if (isDiscoveryTopic(message.topic, settings_.station))
+        return retainedConfig(message);
     const Parsed parsed = parseRequest(message, prefix_, settings_.allowAll);
     if (const auto* rejected = std::get_if<Rejection>(&parsed)) {
         const std::string origin = "mqtt " + rejected->client;

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
 
     // After every connection: discovery, online, and the states known so far.
     void connected();
+    // The group directory changed: groups that came are announced, those gone withdrawn.
+    void groupsChanged();
     // A message from the broker: queued, or answered at once when it is refused.
     void received(const Message& message);
 
@@ -77,6 +80,11 @@ private:
                        bool duplicate, const Answer& answer);
     void report(const Queued& item, std::optional<int> device, const std::string& outcome);
     void setState(int device, bool on);  // with stateMutex_ held
+    // Publishes the configs: all of them, or only those not announced yet; withdraws the
+    // ones announced before and no longer wanted.
+    void announce(bool everything);
+    void publishStates();
+    void retainedConfig(const Message& message);
     bool isDuplicate(const Request& request, Clock::time_point now);
 
     const StationSettings settings_;
@@ -87,6 +95,9 @@ private:
     const Say say_;
     const std::function<Clock::time_point()> now_;
     CommandQueue queue_;
+
+    std::mutex discoveryMutex_;
+    std::set<std::string> announced_;  // config topics, as last published
 
     std::mutex stateMutex_;  // the fields below, and the order in which states are published
     std::map<int, bool> states_;

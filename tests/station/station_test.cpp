@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "station/Discovery.h"
 #include "station/Station.h"
 
 namespace korvan::station {
@@ -323,6 +324,59 @@ TEST_F(StationTest, DiscoveryAnnouncesNamedDevicesAndGroupsAndClearsRemovedOnes)
     ASSERT_TRUE(retained.contains("homeassistant/switch/korvan_lab1/7/config"));
     EXPECT_EQ(retained["homeassistant/switch/korvan_lab1/7/config"], "");
     EXPECT_FALSE(retained.contains("homeassistant/switch/korvan_lab1_7/config"));
+}
+
+TEST_F(StationTest, DiscoveryKeepsUpWithHomeAssistantTheGroupsAndTheBroker)
+{
+    settings.allowAll = true;
+    Station station = make();
+    station.connected();
+    auto topics = [this] {
+        std::vector<std::string> list;
+        for (const Published& m : out.messages)
+            if (m.topic.starts_with("homeassistant/"))
+                list.push_back(m.topic + (m.payload.empty() ? " (withdrawn)" : ""));
+        out.messages.clear();
+        return list;
+    };
+    using Topics = std::vector<std::string>;
+    EXPECT_EQ(topics(), (Topics{"homeassistant/switch/korvan_lab1/7/config", "homeassistant/button/korvan_lab1/all_on/config",
+                                "homeassistant/button/korvan_lab1/all_off/config"}));
+
+    // Home Assistant started again: everything once more, with the states.
+    station.received({"homeassistant/status", "online", false, ""});
+    EXPECT_EQ(topics().size(), 3u);
+    station.received({"homeassistant/status", "offline", false, ""});
+    EXPECT_TRUE(topics().empty());
+
+    // A group file comes, then goes.
+    std::ofstream(dir / "pumps.data") << " 1 2 -1";
+    station.groupsChanged();
+    EXPECT_EQ(topics(), (Topics{"homeassistant/button/korvan_lab1/group_pumps_on/config",
+                                "homeassistant/button/korvan_lab1/group_pumps_off/config"}));
+    station.groupsChanged();
+    EXPECT_TRUE(topics().empty());
+    fs::remove(dir / "pumps.data");
+    station.groupsChanged();
+    EXPECT_EQ(topics(), (Topics{"homeassistant/button/korvan_lab1/group_pumps_off/config (withdrawn)",
+                                "homeassistant/button/korvan_lab1/group_pumps_on/config (withdrawn)"}));
+
+    // What the broker keeps of the station's and it no longer announces is withdrawn; the
+    // rest, and what is already empty, is left.
+    station.received({"homeassistant/switch/korvan_lab1/5/config", "{\"name\": \"old\"}", true, ""});
+    station.received({"homeassistant/switch/korvan_lab1/7/config", "{\"name\": \"Pump 1\"}", true, ""});
+    station.received({"homeassistant/switch/korvan_lab1/6/config", "", true, ""});
+    EXPECT_EQ(topics(), (Topics{"homeassistant/switch/korvan_lab1/5/config (withdrawn)"}));
+}
+
+TEST(StationDiscovery, TopicsOfTheStationsOwn)
+{
+    EXPECT_TRUE(isDiscoveryTopic("homeassistant/switch/korvan_lab1/7/config", "lab1"));
+    EXPECT_TRUE(isDiscoveryTopic("homeassistant/button/korvan_lab1/all_on/config", "lab1"));
+    EXPECT_FALSE(isDiscoveryTopic("homeassistant/switch/korvan_lab10/7/config", "lab1"));
+    EXPECT_FALSE(isDiscoveryTopic("homeassistant/switch/korvan_lab1_7/config", "lab1"));
+    EXPECT_FALSE(isDiscoveryTopic("homeassistant/switch/korvan_lab1/7/x/config", "lab1"));
+    EXPECT_FALSE(isDiscoveryTopic("homeassistant/status", "lab1"));
 }
 
 }  // namespace
