@@ -89,18 +89,15 @@ int serve(const ServeOptions& options)
         return kBadUsageStatus;
     }
 
+    // Without a port, auto does not fall back to the receiver model: a station that switches
+    // nothing would answer every command as done. One message says what is missing.
+    port.autoFallback = AutoFallback::refuse;
     auto opened = PortSession::open(port, *settings.settings);
     if (auto* error = std::get_if<PortError>(&opened)) {
         say(error->message);
         return kPortStatus;
     }
     const auto session = std::move(std::get<std::unique_ptr<PortSession>>(opened));
-    const std::string spec = options.port.port.empty() ? settings.settings->port : options.port.port;
-    if (spec == "auto" && session->port().name() == "sim") {
-        say("no parallel port opened, so a station here would switch nothing: give --port sim to serve the "
-            "receiver model, or see korvan doctor");
-        return kPortStatus;
-    }
     if (auto failure = resetPort()) {
         say("cannot set the data lines to 0: " + failure->message);
         return kPortStatus;
