@@ -37,9 +37,11 @@ def read_trace():
                     writes.append(now)
                     lock.notify_all()
 
+# The trace's reader first: a FIFO without one is refused.
+threading.Thread(target=read_trace, daemon=True).start()
+time.sleep(0.2)
 station = subprocess.Popen([korvan, "serve", "--config", os.path.join(work, "settings.toml"), "--port", "sim",
                             "--trace", os.path.join(work, "trace")], stderr=subprocess.PIPE, text=True)
-threading.Thread(target=read_trace, daemon=True).start()
 while "connected to the broker" not in station.stderr.readline():
     pass
 time.sleep(0.5)

@@ -8,7 +8,9 @@
 //   korvan/STATION/result           one JSON object per command and outcome (not retained)
 //
 // and Home Assistant's discovery (Discovery.h). The broker's thread calls connected() and
-// received(); one sender thread calls runSender() (or sendNext()); stop() ends it.
+// received() (with everything under korvan/STATION/, Home Assistant's homeassistant/status
+// and the station's own configs); one sender thread calls runSender() (or sendNext()); stop()
+// ends it. recorded() and groupsChanged() may come from threads of their own.
 #pragma once
 
 #include <chrono>
@@ -46,8 +48,6 @@ public:
     Station& operator=(const Station&) = delete;
 
     std::string availabilityTopic() const { return prefix_ + "availability"; }
-    // The one subscription: everything under korvan/STATION/ (what is not a command is left alone).
-    std::string subscription() const { return prefix_ + "#"; }
 
     // After every connection: discovery, online, and the states known so far.
     void connected();
