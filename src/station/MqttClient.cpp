@@ -160,12 +160,25 @@ void MqttClient::run()
                 return;
             if (accepted_)
                 delay_ = std::chrono::seconds(1);
-            if (refusal_ == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION && mayFallBack_ && version_ == MQTT_PROTOCOL_V5) {
+            // A broker of 3.1.1 only answers MQTT 5 with "unsupported protocol version", and
+            // some (aedes) close the connection so fast that the answer is lost.
+            const bool unanswered = rc == MOSQ_ERR_SUCCESS && !accepted_ && refusal_ == 0;
+            if (accepted_ && version_ == MQTT_PROTOCOL_V311)
+                settled_ = true;
+            if (mayFallBack_ && version_ == MQTT_PROTOCOL_V5 &&
+                (refusal_ == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION || unanswered)) {
                 version_ = MQTT_PROTOCOL_V311;
                 mq_.mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
                 fellBack = true;
-                line = "the broker " + broker + " does not speak MQTT 5: MQTT 3.1.1 from now on (protocol = \"3.1.1\" "
-                       "in [mqtt] starts with it)";
+                line = "the broker " + broker +
+                       (unanswered ? " closed the connection without answering MQTT 5" : " does not speak MQTT 5") +
+                       ": MQTT 3.1.1 from now on (protocol = \"3.1.1\" in [mqtt] starts with it)";
+            } else if (mayFallBack_ && version_ == MQTT_PROTOCOL_V311 && !settled_ && unanswered) {
+                // Not the version, then: MQTT 5 again, after the usual wait.
+                version_ = MQTT_PROTOCOL_V5;
+                mq_.mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+                line = "lost the connection to the broker " + broker + " before it answered, in MQTT 3.1.1 too: " +
+                       failureText(ended);
             } else if (refusal_ != 0)
                 line = "the broker " + broker + " refused the connection: " +
                        (version_ == MQTT_PROTOCOL_V5 ? mq_.mosquitto_reason_string(refusal_)

@@ -9,8 +9,9 @@
 // carried out later. The will is `offline` on the availability topic.
 //
 // It speaks MQTT 5, or 3.1.1 as the setting `protocol` says; with `auto` it starts with 5
-// and turns to 3.1.1 for good, at once and saying so, when a broker refuses the version
-// (aedes, Node-RED's broker). In 3.1.1 a message carries no user properties, and only a
+// and turns to 3.1.1, at once and saying so, when a broker refuses the version or closes
+// the connection without an answer (aedes, Node-RED's broker, does either); for good once
+// a 3.1.1 connection is accepted, else back to 5 when 3.1.1 fares no better. In 3.1.1 a message carries no user properties, and only a
 // message the broker keeps for new subscribers comes flagged as retained.
 //
 // The broker's refusals are said once per topic, with its reason and what to check: a
@@ -111,6 +112,7 @@ private:
     const int keepalive_;
     const bool mayFallBack_;   // to 3.1.1, when the broker refuses MQTT 5
     std::atomic<int> version_;  // MQTT_PROTOCOL_V5 or MQTT_PROTOCOL_V311
+    bool settled_ = false;      // a 3.1.1 connection was accepted: no more turns (run()'s thread only)
     const std::string username_;
     const std::string station_;
     const std::vector<Subscription> subscriptions_;
