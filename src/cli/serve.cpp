@@ -118,7 +118,8 @@ int serve(const ServeOptions& options)
         stopFor,
     };
     const std::string prefix = "korvan/" + stationSettings.station + "/";
-    auto created = station::MqttClient::create(stationSettings, prefix + "availability", {{prefix + "#", true},
+    auto created = station::MqttClient::create(stationSettings, prefix + "availability", {{prefix + "+/set", true},
+                                                {prefix + "+/+/set", true},
                                                 {std::string(station::kBirthTopic), false},
                                                 {station::discoveryWildcard(stationSettings.station), false}},
                                                std::move(handlers));

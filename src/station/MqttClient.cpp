@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <thread>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@ constexpr std::chrono::seconds kMaxDelay{60};
 constexpr std::chrono::seconds kFinishTime{3};
 constexpr int kLoopTimeoutMs = 100;
 constexpr const char* kOffline = "offline";
+constexpr std::size_t kMaxPending = 10000;
 
 std::string newInstanceId()
 {
@@ -105,11 +107,28 @@ MqttClient::~MqttClient() { mq_.mosquitto_destroy(mosq_); }
 
 void MqttClient::publish(const std::string& topic, const std::string& payload, bool retain)
 {
+    if (!retain && keepForLater({topic, payload, {}, false}))
+        return;
     send(topic, payload, retain, nullptr);
+}
+
+// Before the broker has accepted the connection nothing can go out (a PUBLISH ahead of its
+// answer is a protocol error). What is retained the station publishes anew at every
+// connection; results and answers are kept (a bounded number) and go once it is up.
+bool MqttClient::keepForLater(Pending message)
+{
+    if (linkUp_)
+        return false;
+    std::lock_guard lock(sentMutex_);
+    if (pending_.size() < kMaxPending)
+        pending_.push_back(std::move(message));
+    return true;
 }
 
 void MqttClient::respond(const std::string& topic, const std::string& payload, const std::string& correlation)
 {
+    if (keepForLater({topic, payload, correlation, true}))
+        return;
     mosquitto_property* props = nullptr;
     if (!correlation.empty())
         mq_.mosquitto_property_add_binary(&props, MQTT_PROP_CORRELATION_DATA, correlation.data(),
@@ -120,7 +139,7 @@ void MqttClient::respond(const std::string& topic, const std::string& payload, c
 
 void MqttClient::send(const std::string& topic, const std::string& payload, bool retain, const mosquitto_property* props)
 {
-    if (putOut_)
+    if (putOut_ || !linkUp_)
         return;
     // The acknowledgement can come before the library returns: the id is noted first.
     std::lock_guard lock(sentMutex_);
@@ -149,6 +168,7 @@ void MqttClient::run()
         const int rc = first ? mq_.mosquitto_connect_bind_v5(mosq_, host_.c_str(), port_, keepalive_, nullptr, nullptr)
                              : mq_.mosquitto_reconnect(mosq_);
         const int ended = rc == MOSQ_ERR_SUCCESS ? pumpUntilDown() : rc;
+        linkUp_ = false;
         if (putOut_)
             return;
 
@@ -165,8 +185,9 @@ void MqttClient::run()
             const bool unanswered = rc == MOSQ_ERR_SUCCESS && !accepted_ && refusal_ == 0;
             if (accepted_ && version_ == MQTT_PROTOCOL_V311)
                 settled_ = true;
+            unansweredV5_ = unanswered && version_ == MQTT_PROTOCOL_V5 ? unansweredV5_ + 1 : 0;
             if (mayFallBack_ && version_ == MQTT_PROTOCOL_V5 &&
-                (refusal_ == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION || unanswered)) {
+                (refusal_ == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION || unansweredV5_ >= 2)) {
                 version_ = MQTT_PROTOCOL_V311;
                 mq_.mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
                 fellBack = true;
@@ -206,21 +227,23 @@ int MqttClient::pumpUntilDown()
         const int rc = mq_.mosquitto_loop(mosq_, kLoopTimeoutMs, 1);
         if (rc != MOSQ_ERR_SUCCESS)
             return rc;
-        bool leave = false;
+        bool leave = putOut_;
         {
             std::lock_guard lock(mutex_);
             if (finishing_) {
                 const auto now = std::chrono::steady_clock::now();
                 if (deadline == std::chrono::steady_clock::time_point{})
                     deadline = now + kFinishTime;
-                leave = !accepted_ || inFlight_.load() <= 0 || now >= deadline;
+                leave = leave || !accepted_ || inFlight_.load() <= 0 || now >= deadline;
             }
         }
         if (leave) {
             // A clean DISCONNECT: the broker then drops the will, the station said offline itself.
+            // Written out without reading any more: a message read now could end the
+            // connection before the DISCONNECT goes, and the broker would send the will.
             mq_.mosquitto_disconnect(mosq_);
-            for (int i = 0; i < 10 && mq_.mosquitto_loop(mosq_, kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS; ++i) {
-            }
+            for (int i = 0; i < 100 && mq_.mosquitto_loop_write(mosq_, 1) == MOSQ_ERR_SUCCESS; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return MOSQ_ERR_SUCCESS;
         }
     }
@@ -268,28 +291,66 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mosqu
         }
         client->accepted_ = true;
     }
-    // Left before the subscription, so that what it brings back is this instance's own id.
-    client->send(client->instanceTopic_, client->instance_, true, nullptr);
+    client->linkUp_ = true;
     {
         std::lock_guard lock(client->sentMutex_);
         client->publishing_.clear();  // a new session: the old ids mean nothing now
         client->subscribing_.clear();
-        for (const Subscription& subscription : client->subscriptions_) {
-            int mid = 0;
-            // MQTT 5 keeps the retain flag of live messages, so that a retained command is
-            // seen for one, and spares the station its own messages.
-            const int options = client->version_ == MQTT_PROTOCOL_V5
-                                    ? MQTT_SUB_OPT_NO_LOCAL | MQTT_SUB_OPT_RETAIN_AS_PUBLISHED
-                                    : 0;
-            if (client->mq_.mosquitto_subscribe_v5(mosq, &mid, subscription.topic.c_str(), 1, options, nullptr) ==
-                MOSQ_ERR_SUCCESS)
-                client->subscribing_[mid] = subscription;
-        }
+        client->awaited_ = 0;
     }
     const std::string broker = client->host_ + ":" + std::to_string(client->port_);
     client->handlers_.say("connected to the broker " + broker);
     client->handlers_.status("connected to " + broker);
-    client->handlers_.connected();
+    // The commands first: nothing is published before the broker grants them (a broker that
+    // closes the connection at a refused publish, as aedes does, would hide the refusal).
+    for (const Subscription& subscription : client->subscriptions_)
+        if (subscription.essential)
+            client->subscribe(subscription);
+    bool none = false;
+    {
+        std::lock_guard lock(client->sentMutex_);
+        none = client->awaited_ == 0;
+    }
+    if (none)
+        client->ready();
+}
+
+void MqttClient::subscribe(const Subscription& subscription)
+{
+    // MQTT 5 keeps the retain flag of live messages, so that a retained command is seen for
+    // one, and spares the station its own messages.
+    const int options = version_ == MQTT_PROTOCOL_V5 ? MQTT_SUB_OPT_NO_LOCAL | MQTT_SUB_OPT_RETAIN_AS_PUBLISHED : 0;
+    std::lock_guard lock(sentMutex_);
+    int mid = 0;
+    if (mq_.mosquitto_subscribe_v5(mosq_, &mid, subscription.topic.c_str(), 1, options, nullptr) == MOSQ_ERR_SUCCESS) {
+        subscribing_[mid] = subscription;
+        if (subscription.essential)
+            ++awaited_;
+    }
+}
+
+// The commands granted: the instance id, the other subscriptions, and the station's own
+// messages of a new connection.
+void MqttClient::ready()
+{
+    // Left before its subscription, so that what that brings back is this instance's own id.
+    send(instanceTopic_, instance_, true, nullptr);
+    subscribe({instanceTopic_, false});
+    for (const Subscription& subscription : subscriptions_)
+        if (!subscription.essential)
+            subscribe(subscription);
+    handlers_.connected();
+    std::vector<Pending> kept;
+    {
+        std::lock_guard lock(sentMutex_);
+        kept.swap(pending_);
+    }
+    for (const Pending& message : kept) {
+        if (message.response)
+            respond(message.topic, message.payload, message.correlation);
+        else
+            publish(message.topic, message.payload, false);
+    }
 }
 
 void MqttClient::onMessage(mosquitto*, void* self, const mosquitto_message* message, const mosquitto_property* props)
@@ -372,10 +433,21 @@ void MqttClient::onSubscribe(mosquitto*, void* self, int mid, int count, const i
         client->subscribing_.erase(found);
     }
     // MQTT 3.1.1 says only "failure" (128); MQTT 5 gives a reason.
-    if (count >= 1 && granted[0] >= 128)
+    if (count >= 1 && granted[0] >= 128) {
         client->refused(subscription.topic, "the subscription to",
                         granted[0] == 128 ? "refused" : client->mq_.mosquitto_reason_string(granted[0]),
                         subscription.essential);
+        return;
+    }
+    if (!subscription.essential)
+        return;
+    bool all = false;
+    {
+        std::lock_guard lock(client->sentMutex_);
+        all = --client->awaited_ == 0;
+    }
+    if (all)
+        client->ready();
 }
 
 void MqttClient::refused(const std::string& topic, const std::string& what, const std::string& reason, bool essential)
@@ -398,8 +470,7 @@ void MqttClient::refused(const std::string& topic, const std::string& what, cons
 void MqttClient::putOut()
 {
     if (putOut_.exchange(true))
-        return;
-    mq_.mosquitto_disconnect(mosq_);
+        return;  // the network loop disconnects cleanly (no will: the other instance is online)
     handlers_.fatal("another station named " + station_ + " connected to the broker: one name serves one station, so "
                     "this one stops and leaves it to the other (each station needs a name of its own, station in "
                     "[mqtt])");

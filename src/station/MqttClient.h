@@ -9,15 +9,16 @@
 // carried out later. The will is `offline` on the availability topic.
 //
 // It speaks MQTT 5, or 3.1.1 as the setting `protocol` says; with `auto` it starts with 5
-// and turns to 3.1.1, at once and saying so, when a broker refuses the version or closes
-// the connection without an answer (aedes, Node-RED's broker, does either); for good once
-// a 3.1.1 connection is accepted, else back to 5 when 3.1.1 fares no better. In 3.1.1 a message carries no user properties, and only a
+// and turns to 3.1.1, at once and saying so, when a broker refuses the version, or closes
+// two connections in a row without an answer (aedes, Node-RED's broker, does either); for
+// good once a 3.1.1 connection is accepted, else back to 5 when 3.1.1 fares no better. In 3.1.1 a message carries no user properties, and only a
 // message the broker keeps for new subscribers comes flagged as retained.
 //
-// The broker's refusals are said once per topic, with its reason and what to check: a
-// publish it does not take (a reason code of 128 or more in its MQTT 5 acknowledgement) and
-// a subscription it does not grant. A refused subscription the station cannot work without
-// (its own commands) is handed to `fatal`.
+// The essential subscriptions (the station's commands) come first; the station publishes
+// nothing, and `connected` is not called, before the broker grants them. The broker's
+// refusals are said once per topic, with its reason and what to check: a publish it does not
+// take (a reason code of 128 or more in its MQTT 5 acknowledgement) and a subscription it does
+// not grant. A refused essential subscription is handed to `fatal`.
 //
 // One station per name: at every connection, before it subscribes, a station leaves its
 // instance id (new in every process), retained, on korvan/STATION/instance. A station that
@@ -101,6 +102,13 @@ private:
                             const mosquitto_property* props);
     // Once per topic: the broker refused it, for `reason`.
     void refused(const std::string& topic, const std::string& what, const std::string& reason, bool essential);
+    struct Pending {
+        std::string topic, payload, correlation;
+        bool response = false;
+    };
+    bool keepForLater(Pending message);  // true: kept (or dropped past the bound), not sent now
+    void subscribe(const Subscription& subscription);
+    void ready();
     static void onLog(mosquitto*, void* self, int level, const char* text);
     // Another instance of the station's name is connected: this one gives way.
     void putOut();
@@ -113,6 +121,8 @@ private:
     const bool mayFallBack_;   // to 3.1.1, when the broker refuses MQTT 5
     std::atomic<int> version_;  // MQTT_PROTOCOL_V5 or MQTT_PROTOCOL_V311
     bool settled_ = false;      // a 3.1.1 connection was accepted: no more turns (run()'s thread only)
+    int unansweredV5_ = 0;      // MQTT 5 connections in a row closed without an answer (run()'s thread)
+    std::atomic<bool> linkUp_{false};  // accepted by the broker, not lost since
     const std::string username_;
     const std::string station_;
     const std::vector<Subscription> subscriptions_;
@@ -121,6 +131,8 @@ private:
     std::mutex sentMutex_;  // the fields below: what the broker has yet to acknowledge
     std::map<int, std::string> publishing_;  // by message id, the topic
     std::map<int, Subscription> subscribing_;
+    int awaited_ = 0;  // essential subscriptions not granted yet
+    std::vector<Pending> pending_;  // results and answers while the link is down
     std::set<std::string> refusedTopics_;
 
     std::mutex mutex_;  // the fields below
