@@ -20,7 +20,8 @@ namespace korvan::station {
     X(mosquitto_connect_v5_callback_set) X(mosquitto_message_v5_callback_set)                                \
     X(mosquitto_publish_callback_set) X(mosquitto_log_callback_set)                                          \
     X(mosquitto_connect_bind_v5) X(mosquitto_reconnect) X(mosquitto_disconnect) X(mosquitto_loop)            \
-    X(mosquitto_publish_v5) X(mosquitto_subscribe_v5) X(mosquitto_property_read_string_pair)
+    X(mosquitto_publish_v5) X(mosquitto_subscribe_v5) X(mosquitto_property_read_string_pair)                \
+    X(mosquitto_property_add_int32) X(mosquitto_property_free_all)
 
 struct MosquittoLibrary {
     KORVAN_MOSQUITTO_FUNCTIONS(KORVAN_LIBRARY_MEMBER)

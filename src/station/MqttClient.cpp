@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <mqtt_protocol.h>
 #include <mosquitto.h>
@@ -16,6 +17,10 @@ constexpr std::chrono::seconds kMaxDelay{60};
 constexpr std::chrono::seconds kFinishTime{3};
 constexpr int kLoopTimeoutMs = 100;
 constexpr const char* kOffline = "offline";
+// A broker that takes the connection but never answers it: given up after this long (or the
+// keepalive, when that is shorter), and said so.
+constexpr std::chrono::seconds kAnswerTime{10};
+constexpr int kNoAnswer = -1;
 
 }  // namespace
 
@@ -70,6 +75,8 @@ MqttClient::MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, const Statio
       host_(settings.host),
       port_(settings.port),
       keepalive_(settings.keepalive),
+      addresses_(settings.addresses),
+      maxPacketSize_(settings.maxPacketSize),
       subscription_(std::move(subscription)),
       handlers_(std::move(handlers))
 {
@@ -93,7 +100,7 @@ void MqttClient::publish(const std::string& topic, const std::string& payload, b
 void MqttClient::run()
 {
     const std::string broker = host_ + ":" + std::to_string(port_);
-    for (bool first = true;; first = false) {
+    for (;;) {
         {
             std::lock_guard lock(mutex_);
             if (finishing_)
@@ -103,8 +110,7 @@ void MqttClient::run()
             lastError_.clear();
         }
         handlers_.status("connecting to " + broker);
-        const int rc = first ? mq_.mosquitto_connect_bind_v5(mosq_, host_.c_str(), port_, keepalive_, nullptr, nullptr)
-                             : mq_.mosquitto_reconnect(mosq_);
+        const int rc = connectOnce();
         const int ended = rc == MOSQ_ERR_SUCCESS ? pumpUntilDown() : rc;
 
         std::string line;
@@ -128,9 +134,28 @@ void MqttClient::run()
     }
 }
 
+int MqttClient::connectOnce()
+{
+    mosquitto_property* properties = nullptr;
+    int rc = mq_.mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE,
+                                              static_cast<std::uint32_t>(maxPacketSize_));
+    if (rc == MOSQ_ERR_SUCCESS) {
+        if (addresses_.empty())
+            rc = mq_.mosquitto_connect_bind_v5(mosq_, host_.c_str(), port_, keepalive_, nullptr, properties);
+        for (const std::string& address : addresses_) {
+            rc = mq_.mosquitto_connect_bind_v5(mosq_, address.c_str(), port_, keepalive_, nullptr, properties);
+            if (rc == MOSQ_ERR_SUCCESS)
+                break;
+        }
+    }
+    mq_.mosquitto_property_free_all(&properties);
+    return rc;
+}
+
 int MqttClient::pumpUntilDown()
 {
     std::chrono::steady_clock::time_point deadline{};
+    const auto answerBy = std::chrono::steady_clock::now() + std::min<std::chrono::seconds>(kAnswerTime, std::chrono::seconds(keepalive_));
     for (;;) {
         const int rc = mq_.mosquitto_loop(mosq_, kLoopTimeoutMs, 1);
         if (rc != MOSQ_ERR_SUCCESS)
@@ -138,6 +163,10 @@ int MqttClient::pumpUntilDown()
         bool leave = false;
         {
             std::lock_guard lock(mutex_);
+            if (!accepted_ && refusal_ == 0 && !finishing_ && std::chrono::steady_clock::now() >= answerBy) {
+                mq_.mosquitto_disconnect(mosq_);
+                return kNoAnswer;
+            }
             if (finishing_) {
                 const auto now = std::chrono::steady_clock::now();
                 if (deadline == std::chrono::steady_clock::time_point{})
@@ -175,10 +204,17 @@ void MqttClient::finish()
 std::string MqttClient::failureText(int rc) const
 {
     std::string text;
-    if (rc == MOSQ_ERR_ERRNO)
+    if (rc == kNoAnswer)
+        text = "it took the connection but did not answer it within " +
+               std::to_string(std::min<long long>(kAnswerTime.count(), keepalive_)) + " s (is it an MQTT broker?)";
+    else if (rc == MOSQ_ERR_KEEPALIVE)
+        text = "it stopped answering (nothing within the keepalive time)";
+    else if (rc == MOSQ_ERR_ERRNO)
         text = std::strerror(errno);
     else if (rc == MOSQ_ERR_TLS)
         text = "TLS failed";
+    else if (rc == MOSQ_ERR_OVERSIZE_PACKET)
+        text = "a packet was larger than max_packet_size allows";
     else
         text = mq_.mosquitto_strerror(rc);
     if (!lastError_.empty())
@@ -207,6 +243,12 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mosqu
 void MqttClient::onMessage(mosquitto*, void* self, const mosquitto_message* message, const mosquitto_property* props)
 {
     auto* client = static_cast<MqttClient*>(self);
+    // A broker that does not keep to the station's maximum packet size (MQTT 3.1.1 has none).
+    if (message->payloadlen < 0 || static_cast<std::size_t>(message->payloadlen) > client->maxPacketSize_) {
+        client->handlers_.say("dropped a message of " + std::to_string(message->payloadlen) +
+                              " bytes, larger than max_packet_size (" + std::to_string(client->maxPacketSize_) + ")");
+        return;
+    }
     // The publisher's name, from its user property "client" (MQTT 5), the first one given.
     std::string sender;
     char* name = nullptr;

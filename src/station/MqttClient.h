@@ -6,7 +6,11 @@
 // first failure, twice as long after each further one, at most 60 s, and says in one line
 // per attempt what went wrong (a refused password, a TLS failure, no broker). Each
 // connection starts a clean session: what was published while the station was away is not
-// carried out later. The will is `offline` on the availability topic.
+// carried out later. The will is `offline` on the availability topic. Without TLS the
+// connection goes to the broker's loopback addresses (StationSettings::addresses), each in
+// turn, never to a fresh lookup of its name. The broker is told the largest packet the
+// station takes (max_packet_size); a message larger than that which comes all the same is
+// dropped unread.
 //
 // finish() ends the loop cleanly: what is still on its way out (the station's `offline`) is
 // delivered first, for a few seconds at most, then the client disconnects.
@@ -20,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "station/Publisher.h"
 #include "station/Request.h"
@@ -61,6 +66,7 @@ private:
     MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, const StationSettings& settings, std::string subscription,
                Handlers handlers);
 
+    int connectOnce();    // the first address that takes the connection, or the last failure
     int pumpUntilDown();  // how the connection ended
     void waitBeforeRetry();
     std::string failureText(int rc) const;
@@ -75,6 +81,8 @@ private:
     const std::string host_;
     const int port_;
     const int keepalive_;
+    const std::vector<std::string> addresses_;
+    const std::size_t maxPacketSize_;
     const std::string subscription_;
     Handlers handlers_;
 

@@ -14,6 +14,7 @@
 
 #include <toml++/toml.h>
 
+#include "station/brokerAddresses.h"
 #include "store/Settings.h"
 
 namespace korvan::station {
@@ -25,7 +26,7 @@ constexpr std::size_t kMaxPasswordBytes = 4096;
 
 const std::set<std::string_view> kMqttKeys = {"host",     "port",      "station",  "username",  "password_file",
                                               "ca_file",  "cert_file", "key_file", "keepalive", "insecure",
-                                              "allow_all", "queue",    "max_age"};
+                                              "allow_all", "queue",    "max_age",   "max_packet_size"};
 
 class Reader {
 public:
@@ -217,6 +218,9 @@ std::optional<std::string> readMqtt(const toml::table& root, const std::string& 
     if (r.whole("queue", 1, 100000, number))
         s.queue = static_cast<std::size_t>(number);
     r.seconds("max_age", 0.001, 86400, s.maxAge);
+    // At least room for a command and a long topic; at most what MQTT can carry.
+    if (r.whole("max_packet_size", 1024, 268435455, number))
+        s.maxPacketSize = static_cast<std::size_t>(number);
     if (r.error)
         return r.error;
 
@@ -235,10 +239,14 @@ std::optional<std::string> readMqtt(const toml::table& root, const std::string& 
         return where + "cert_file and key_file are for TLS: set ca_file too";
     if (s.certFile.empty() != s.keyFile.empty())
         return where + "cert_file and key_file go together";
-    if (!s.tls() && !s.insecure && !isLocalHost(s.host))
-        return where + "host \"" + s.host +
-               "\" without TLS: the password and every command would cross the network readable and "
-               "changeable by anyone on the way. Set ca_file (TLS), or insecure = true on a network you trust";
+    if (!s.tls() && !s.insecure) {
+        auto local = loopbackAddresses(s.host);
+        if (auto* notLocal = std::get_if<NotLocal>(&local))
+            return where + "host \"" + s.host + "\" without TLS must be this machine, but " + notLocal->why +
+                   ": the password and every command would cross the network readable and changeable by anyone "
+                   "on the way. Set ca_file (TLS), or insecure = true on a network you trust";
+        s.addresses = std::move(std::get<std::vector<std::string>>(local));
+    }
     if (!passwordFile.empty() && s.username.empty())
         return where + "password_file needs a username";
     for (const auto& [key, path] : {std::pair{"ca_file", &s.caFile}, std::pair{"cert_file", &s.certFile},
@@ -272,11 +280,6 @@ std::string hostStationName()
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return text;
-}
-
-bool isLocalHost(std::string_view host)
-{
-    return host == "localhost" || host == "::1" || host.starts_with("127.");
 }
 
 std::variant<StationSettings, SettingsError> loadStationSettings(const std::filesystem::path& path,
