@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,16 +91,6 @@ private:
     const toml::table& table_;
     std::string where_;
 };
-
-std::optional<std::string> readText(const std::filesystem::path& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (!(in && text << in.rdbuf()))
-        return path.string() + ": cannot read: " + std::strerror(errno);
-    out = text.str();
-    return std::nullopt;
-}
 
 // The password is the file's first line. The file must be a regular file that only its owner
 // may read or write, as ssh asks of a private key: a password others can read is no secret.
@@ -286,19 +274,16 @@ std::variant<StationSettings, SettingsError> loadStationSettings(const std::file
                                                                  const std::string& hostName)
 {
     StationSettings s;
-    std::string text;
-    std::error_code missing;
-    if (std::filesystem::exists(path, missing) || missing) {
-        if (auto error = readText(path, text))
-            return SettingsError{*error};
-    }
-    // The console's reading comes first: it holds the rules for the whole file (who may
-    // write it, what it may hold).
-    if (const SettingsResult console = loadSettings(path); !console)
+    // One reading of the file, checked as the console checks it (who may write it), then
+    // the console's rules for what it may hold.
+    const SettingsText file = readSettingsText(path);
+    if (!file.text)
+        return SettingsError{file.error};
+    if (const SettingsResult console = parseSettings(*file.text, path.string()); !console)
         return SettingsError{console.error};
     toml::table root;
     try {
-        root = toml::parse(text, path.string());
+        root = toml::parse(*file.text, path.string());
     } catch (const toml::parse_error& e) {
         return SettingsError{path.string() + ": not a TOML file: " + std::string(e.description())};
     }
