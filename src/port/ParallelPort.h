@@ -41,6 +41,7 @@ namespace korvan {
 struct PortError {
     std::string message;
     std::string detail = {};  // what lies behind the message, for --verbose and doctor, or empty
+    bool unopened = false;    // the port itself could not be opened: nothing reached it
 };
 
 class ParallelPort {
