@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,7 +180,15 @@ void PortLock::release() { ::flock(fd_, LOCK_UN); }
 std::string PortLock::busyText() const
 {
     const std::optional<long> pid = holder();
-    return what_ + " is in use by another sender" + (pid ? " (pid " + std::to_string(*pid) + ")" : std::string());
+    std::string text = what_ + " is in use by another sender";
+    if (!pid)
+        return text;
+    // The kernel names the process that took the lock; a forked guardian shares it and holds
+    // it on after that sender has died, while it puts the lines back to 0.
+    if (::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH)
+        return text + " (pid " + std::to_string(*pid) + ", which has ended: its guardian holds the port while it "
+                                                          "puts the lines back to 0)";
+    return text + " (pid " + std::to_string(*pid) + ")";
 }
 
 // /proc/locks: "1: FLOCK  ADVISORY  WRITE 4242 00:1a:12345 0 EOF", a waiter with "->" after
