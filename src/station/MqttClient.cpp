@@ -124,8 +124,9 @@ void MqttClient::run()
                 line = "the broker " + broker + " refused the connection: " + mq_.mosquitto_reason_string(refusal_);
             else if (accepted_)
                 line = "lost the connection to the broker " + broker + ": " + failureText(ended);
-            else
-                line = "cannot connect to the broker " + broker + ": " + failureText(ended);
+            else  // the library's keepalive may end an unanswered connection before our own wait
+                line = "cannot connect to the broker " + broker + ": " +
+                       failureText(ended == MOSQ_ERR_KEEPALIVE ? kNoAnswer : ended);
         }
         line += "; next try in " + std::to_string(delay_.count()) + " s";
         handlers_.say(line);
