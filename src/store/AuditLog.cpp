@@ -35,6 +35,13 @@ const char* notRegular(mode_t mode)
     return "not a regular file";
 }
 
+bool endsMidLine(int fd)
+{
+    struct stat st {};
+    char last = '\n';
+    return ::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
+}
+
 std::string realUser()
 {
     static const std::string user = [] {
@@ -83,7 +90,7 @@ bool AuditLog::open()
     }
     // Not following a link and not blocking on a FIFO without a reader; what was opened is
     // checked before anything is written to it.
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
         const int openError = errno;
         struct stat st {};
@@ -114,7 +121,9 @@ void AuditLog::append(const AuditRecord& record)
 {
     if (!open())
         return;
-    const std::string line = formatAuditRecord(record) + "\n";
+    // A record cut short before (a full disk, by any writer) is ended first, so that this
+    // one starts a line of its own.
+    const std::string line = (endsMidLine(fd_) ? "\n" : "") + formatAuditRecord(record) + "\n";
     const ssize_t written = ::write(fd_, line.data(), line.size());
     if (written != static_cast<ssize_t>(line.size()))
         complain(written < 0 ? std::strerror(errno) : "only part of a record was written (is the disk full?)");
