@@ -24,4 +24,10 @@ void ExclusivePort::end()
     lock_->release();
 }
 
+void ExclusivePort::abandon()
+{
+    port_->end();
+    lock_->release();
+}
+
 }  // namespace korvan

@@ -20,6 +20,7 @@ public:
     void emergencyZero() noexcept override { port_->emergencyZero(); }
     std::optional<PortError> begin() override;
     void end() override;
+    void abandon() override;
 
 private:
     std::unique_ptr<ParallelPort> port_;

@@ -67,6 +67,9 @@ public:
     virtual std::optional<PortError> begin() { return std::nullopt; }
     // The sequence has ended with the lines at 0: the port is given back.
     virtual void end() {}
+    // The sender died mid-sequence and its guardian has driven the lines to 0: the port is
+    // given back as by end(), but the sequence was not ended by its sender.
+    virtual void abandon() { end(); }
 };
 
 }  // namespace korvan

@@ -9,6 +9,7 @@
 
 #include "sending/Guardian.h"
 #include "sending/protocol.h"
+#include "platform/clock.h"
 
 namespace korvan {
 
@@ -58,15 +59,20 @@ extern "C" void onDeadly(int signo)
         if (!zeroed.exchange(true)) {
             if (ParallelPort* port = currentPort())
                 port->emergencyZero();
-            // Zeroed here: the guardian has nothing to do when this process has gone.
+            // Zeroed here; the guardian writes the records of the commands cut off, and
+            // gives the port back, when this process has gone.
             if (SenderState* state = senderState())
-                state->endSequence();
+                state->endedBy(signo, clock().nowUs());
         }
     } else if (SignalHook h = hook.load(); h && endsByHook(signo)) {
         const int savedErrno = errno;
         h(signo);
         errno = savedErrno;
         return;
+    } else if (SenderState* state = senderState()) {
+        // Between sequences, or waiting for the port: the commands asked for are owed
+        // their records all the same.
+        state->endedBy(signo, clock().nowUs());
     }
     endAsTheSignalWould(signo);
 }

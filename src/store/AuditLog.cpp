@@ -1,5 +1,7 @@
 #include "store/AuditLog.h"
 
+#include "store/AuditLogReader.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -127,6 +129,30 @@ void AuditLog::append(const AuditRecord& record)
     const ssize_t written = ::write(fd_, line.data(), line.size());
     if (written != static_cast<ssize_t>(line.size()))
         complain(written < 0 ? std::strerror(errno) : "only part of a record was written (is the disk full?)");
+}
+
+std::int64_t AuditLog::size()
+{
+    struct stat st {};
+    if (!open() || ::fstat(fd_, &st) != 0)
+        return 0;
+    return st.st_size;
+}
+
+bool recordedSince(const std::string& path, std::int64_t from, long pid)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool found = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::lseek(fd, from, SEEK_SET) == from) {
+        AuditLogReader reader(fd);
+        while (const std::optional<AuditRecord> record = reader.next())
+            found = found || record->pid == pid;
+    }
+    ::close(fd);
+    return found;
 }
 
 AuditRecord auditRecordNow(int device, bool on, std::string origin, std::string backend, std::string outcome)
