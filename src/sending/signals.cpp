@@ -100,6 +100,10 @@ extern "C" void onStop(int signo)
         stopNow(signo);
 }
 
+// A stop held during a sequence and then taken back (Ctrl-Z, then fg or bg before the
+// sequence ended) is not carried out afterwards.
+extern "C" void onContinue(int) { heldStop.store(0); }
+
 }  // namespace
 
 void installSignalSafety(SignalHook outsideSequence)
@@ -127,6 +131,12 @@ void installSignalSafety(SignalHook outsideSequence)
     sigemptyset(&stop.sa_mask);
     for (int signo : kStopSignals)
         sigaction(signo, &stop, nullptr);
+
+    struct sigaction resume {};
+    resume.sa_handler = onContinue;
+    sigemptyset(&resume.sa_mask);
+    resume.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &resume, nullptr);
 
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
