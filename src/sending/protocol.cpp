@@ -199,6 +199,13 @@ std::optional<PortError> sequence(Body body, Timing timing = Timing::pulses)
         if (realClock && timing == Timing::pulses)
             realTime = std::make_unique<RealTimeSection>();
         Writer w;
+        // The last holder did not end its sequence: whatever level it left on the lines is
+        // ended by a 0 longer than any the receiver takes inside a frame, so that nothing of
+        // it joins this sequence's first pulse.
+        if (timing == Timing::pulses && port->lastStateUnknown()) {
+            w.put(kIdle);
+            w.hold(kRetryQuietUs);
+        }
         body(w);
         failure = w.finish();
     }
