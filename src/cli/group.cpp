@@ -72,11 +72,15 @@ int switchGroup(GroupFile& group, const GroupOptions& options, const Settings& s
     if (auto error = portUsageError(port, settings.port))
         return fail(2, *error);
     auto opened = PortSession::open(port, settings);
-    if (auto* error = std::get_if<PortError>(&opened))
+    const Command command = options.action == "on" ? Command::On : Command::Off;
+    if (auto* error = std::get_if<PortError>(&opened)) {
+        if (error->unopened)
+            auditUnopened(std::vector<int>(devices.begin(), devices.end()), command, "group " + options.name,
+                          port.port.empty() ? settings.port : port.port, *error);
         return fail(3, error->message);
+    }
     const auto session = std::move(std::get<std::unique_ptr<PortSession>>(opened));
 
-    const Command command = options.action == "on" ? Command::On : Command::Off;
     const std::string what = "group " + options.name + " (" + std::to_string(devices.size()) + " devices) " +
                              options.action;
     return reportSend("korvan group", what, command, sendDevices(devices, command, "group " + options.name),

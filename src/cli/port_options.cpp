@@ -68,8 +68,10 @@ std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const Po
         return PortError{*error};
     const std::string spec = options.port.empty() ? settings.port : options.port;
     auto opened = openPort(spec, options.autoFallback);
-    if (auto* error = std::get_if<PortError>(&opened))
+    if (auto* error = std::get_if<PortError>(&opened)) {
+        error->unopened = true;
         return *error;
+    }
     OpenedPort backend = std::move(std::get<OpenedPort>(opened));
     if (!backend.warning.empty())
         std::fprintf(stderr, "korvan: %s\n", backend.warning.c_str());

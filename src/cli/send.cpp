@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/common_options.h"
@@ -11,14 +12,15 @@
 #include "cli/port_options.h"
 #include "cli/send_report.h"
 #include "cli/settings_file.h"
-#include "store/Settings.h"
 #include "sending/protocol.h"
+#include "store/Settings.h"
 #include "port/RealTime.h"
 
 namespace korvan::cli {
 namespace {
 
 constexpr int kMaxDevice = 32767;
+constexpr int kAllLast = 19;  // all: devices 0 to 19
 
 struct SendArguments {
     std::string device;
@@ -80,6 +82,13 @@ int send(const SendArguments& args)
     auto opened = PortSession::open(port, *settings.settings);
     if (auto* error = std::get_if<PortError>(&opened)) {
         std::fprintf(stderr, "korvan send: %s\n", error->message.c_str());
+        if (error->unopened) {
+            std::vector<int> devices;
+            for (int d = all ? 0 : *device; d <= (all ? kAllLast : *device); ++d)
+                devices.push_back(d);
+            auditUnopened(devices, *command, "command line", port.port.empty() ? settings.settings->port : port.port,
+                          *error);
+        }
         return 3;
     }
     auto session = std::move(std::get<std::unique_ptr<PortSession>>(opened));

@@ -5,6 +5,7 @@
 
 #include "cli/messages.h"
 #include "sending/troubleReport.h"
+#include "store/AuditLog.h"
 
 namespace korvan::cli {
 
@@ -52,6 +53,15 @@ int reportSend(const std::string& who, const std::string& what, Command command,
         line += "; " + std::to_string(skipped) + " skipped";
     confirm(quiet, line);
     return 0;
+}
+
+void auditUnopened(std::span<const int> devices, Command command, const std::string& origin,
+                   const std::string& backend, const PortError& error)
+{
+    const std::string why = "failed: the port did not open: " + error.message.substr(0, error.message.find("; "));
+    for (const int device : devices)
+        if (device >= 0)
+            auditLog().append(auditRecordNow(device, command == Command::On, origin, backend, why));
 }
 
 }  // namespace korvan::cli

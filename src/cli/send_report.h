@@ -4,6 +4,7 @@
 // none), and the exit status.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "sending/protocol.h"
@@ -16,5 +17,11 @@ namespace korvan::cli {
 // when every command went out in time, else 3.
 int reportSend(const std::string& who, const std::string& what, Command command, const SendResult& result,
                const ParallelPort& port, bool quiet);
+
+// Commands whose port did not open were asked for all the same: each device's gets its
+// audit record, failed, with why (numbers that name no device are left out, as a sequence
+// skips them).
+void auditUnopened(std::span<const int> devices, Command command, const std::string& origin,
+                   const std::string& backend, const PortError& error);
 
 }  // namespace korvan::cli

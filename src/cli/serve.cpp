@@ -1,15 +1,23 @@
 // korvan serve: a station. No window: commands come from the MQTT broker of the settings'
 // [mqtt] table and go out on the port like the console's, one sequence at a time, until
-// SIGTERM, SIGINT or SIGHUP. Then the command in hand ends (a signal in the middle of a
-// sequence ends it by the port's safety rules), the station says offline, and the status
-// is 0. Under systemd (Type=notify) it reports ready once the port is open and the broker
-// is being dialled, and the state of its connection as the unit's status.
+// SIGTERM, SIGINT or SIGHUP. Then the command in hand is finished (its sequence runs to its
+// end, with the lines at 0 after it), every command still waiting is answered as not sent,
+// the station says offline, and the status is 0. A second such signal while the command in
+// hand runs ends it at once by the port's safety rules. Under systemd (Type=notify) it
+// reports ready once the port is open and the broker is being dialled, and the state of its
+// connection as the unit's status.
+//
+// With a broker password, the process cannot be dumped or traced by its user
+// (PR_SET_DUMPABLE 0): libmosquitto keeps a copy of the password for every reconnection,
+// out of reach of anything that could wipe it or keep it from a core dump.
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -40,31 +48,43 @@ struct ServeOptions {
     PortOptions port;
 };
 
-int stopPipe[2] = {-1, -1};
-std::atomic<int> stopStatus{0};
-
-// SIGINT, SIGTERM or SIGHUP outside a sequence: the main thread ends the station.
-void requestStop(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &byte, 1);
-}
-
 void say(const std::string& line) { std::fprintf(stderr, "korvan serve: %s\n", line.c_str()); }
 
-// The station cannot go on (the broker refuses it its commands): it stops with status 3.
+std::atomic<int> stopStatus{0};
+
+// The station cannot go on (the broker refuses it its commands, another station of its name
+// took over): it stops, as at a signal, with status 3.
 void stopFor(const std::string& why)
 {
     say(why);
-    stopStatus = kPortStatus;
-    requestStop(0);
+    if (stopStatus.exchange(kPortStatus) == 0)
+        ::kill(::getpid(), SIGTERM);
 }
 
-void waitForStop()
+// SIGINT, SIGTERM and SIGHUP are held back from every thread, so none cuts a sequence
+// short; the main thread takes the first of them as the request to stop.
+sigset_t stopSignals()
 {
-    char byte = 0;
-    while (::read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signo : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&set, signo);
+    return set;
+}
+
+int waitForStop(const sigset_t& signals)
+{
+    for (;;) {
+        const int signo = ::sigwaitinfo(&signals, nullptr);
+        if (signo > 0)
+            return signo;
     }
+}
+
+void keepPasswordOutOfCoreDumps()
+{
+    if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
+        say(std::string("cannot keep the broker password out of core dumps: ") + std::strerror(errno));
 }
 
 int serve(const ServeOptions& options)
@@ -81,6 +101,8 @@ int serve(const ServeOptions& options)
         return kBadUsageStatus;
     }
     station::StationSettings stationSettings = std::move(std::get<station::StationSettings>(loaded));
+    if (!stationSettings.password.empty())
+        keepPasswordOutOfCoreDumps();
     PortOptions port = options.port;
     port.settingsFile = path;
     port.groupDir = stationSettings.groupDir;
@@ -103,11 +125,9 @@ int serve(const ServeOptions& options)
         return kPortStatus;
     }
 
-    if (::pipe2(stopPipe, O_CLOEXEC) != 0) {
-        say(std::string("cannot make a pipe: ") + std::strerror(errno));
-        return kPortStatus;
-    }
-    installSignalSafety(requestStop);
+    const sigset_t signals = stopSignals();
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    installSignalSafety();
 
     station::Station* station = nullptr;
     station::MqttClient::Handlers handlers{
@@ -118,7 +138,8 @@ int serve(const ServeOptions& options)
         stopFor,
     };
     const std::string prefix = "korvan/" + stationSettings.station + "/";
-    auto created = station::MqttClient::create(stationSettings, prefix + "availability", {{prefix + "+/set", true},
+    auto created = station::MqttClient::create(stationSettings, prefix + "availability",
+                                               {{prefix + "+/set", true},
                                                 {prefix + "+/+/set", true},
                                                 {std::string(station::kBirthTopic), false},
                                                 {station::discoveryWildcard(stationSettings.station), false}},
@@ -166,11 +187,18 @@ int serve(const ServeOptions& options)
     std::thread network([&client] { client->run(); });
     notifySystemd("READY=1", say);
 
-    waitForStop();
+    const int signo = waitForStop(signals);
     notifySystemd("STOPPING=1", say);
-    say("stopping");
+    if (stopStatus == 0)
+        say(std::string("stopping (SIG") + sigabbrev_np(signo) +
+            "): the command in hand is finished first; a second signal ends it at once, with the lines at 0");
+    else
+        say("stopping: the command in hand is finished first");
     running.stop();
+    // Now a second signal takes the port's own way: the lines to 0 at once, then the end.
+    ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
     sender.join();
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     following = false;
     follower.wake();
     logReader.join();

@@ -94,7 +94,7 @@ FileRead readRegularFile(const std::filesystem::path& path, std::size_t limit)
     if (have > limit)
         return {std::nullopt, tooLarge};
     bytes.resize(have);
-    return {std::move(bytes), {}};
+    return {std::move(bytes), {}, false, st.st_uid, st.st_mode};
 }
 
 }  // namespace korvan

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace korvan {
 
@@ -18,6 +19,10 @@ struct FileRead {
     std::optional<std::string> bytes;
     std::string error;  // "PATH: is a FIFO, not a regular file", ...
     bool missing = false;  // the file does not exist (error says so too)
+    // Who owns the file that was read, and its mode: from the descriptor the bytes came
+    // through, so a check of them is a check of those bytes, whatever the path names now.
+    uid_t owner = 0;
+    mode_t mode = 0;
 };
 
 FileRead readRegularFile(const std::filesystem::path& path, std::size_t limit);

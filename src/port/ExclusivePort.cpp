@@ -15,10 +15,19 @@ std::optional<PortError> ExclusivePort::begin()
         lock_->release();
         return error;
     }
+    lastStateUnknown_ = !lock_->takeMark();
     return std::nullopt;
 }
 
 void ExclusivePort::end()
+{
+    port_->end();
+    lock_->markEnded();
+    lock_->release();
+}
+
+// The mark stays "in use": the next holder cannot know what the cut sequence left behind.
+void ExclusivePort::abandon()
 {
     port_->end();
     lock_->release();

@@ -1,6 +1,7 @@
 // The port as one sender among several sees it: each sequence first takes the port's lock
 // (waiting as the settings allow, see PortLock.h), then the backend's own begin (the claim
-// of a real port); its end gives both back. The operator sees the backend's own name.
+// of a real port); its end gives both back. The lock's mark tells each sequence whether the
+// one before it was ended by its sender. The operator sees the backend's own name.
 #pragma once
 
 #include <memory>
@@ -20,11 +21,14 @@ public:
     void emergencyZero() noexcept override { port_->emergencyZero(); }
     std::optional<PortError> begin() override;
     void end() override;
+    void abandon() override;
+    bool lastStateUnknown() const override { return lastStateUnknown_; }
 
 private:
     std::unique_ptr<ParallelPort> port_;
     std::unique_ptr<PortLock> lock_;
     PortLock::Wait wait_;
+    bool lastStateUnknown_ = false;
 };
 
 }  // namespace korvan

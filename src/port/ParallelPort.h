@@ -41,6 +41,7 @@ namespace korvan {
 struct PortError {
     std::string message;
     std::string detail = {};  // what lies behind the message, for --verbose and doctor, or empty
+    bool unopened = false;    // the port itself could not be opened: nothing reached it
 };
 
 class ParallelPort {
@@ -64,8 +65,14 @@ public:
     // A sequence begins: the port is this sender's until end(). On failure nothing has been
     // written and the sequence is not sent.
     virtual std::optional<PortError> begin() { return std::nullopt; }
+    // Since begin(): whether the port's last holder left it without ending its sequence (it
+    // died, or its guardian zeroed the lines), so that the lines' last levels are unknown.
+    virtual bool lastStateUnknown() const { return false; }
     // The sequence has ended with the lines at 0: the port is given back.
     virtual void end() {}
+    // The sender died mid-sequence and its guardian has driven the lines to 0: the port is
+    // given back as by end(), but the sequence was not ended by its sender.
+    virtual void abandon() { end(); }
 };
 
 }  // namespace korvan

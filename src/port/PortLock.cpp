@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,8 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
 constexpr const char* kSharedLockDir = "/run/lock";
 constexpr const char* kSimulatedLockName = "simulated-port.lock";
+constexpr char kMarkEnded = '1';
+constexpr char kMarkInUse = '0';
 
 std::string errnoText() { return std::strerror(errno); }
 
@@ -63,6 +66,35 @@ std::optional<std::string> privateDirectory(const std::string& dir)
     return notPrivate(dir);
 }
 
+// A file in /run/lock that every user of the port may open, without following a link: it
+// is created when missing (not opened with O_CREAT when it exists, which a sticky directory
+// may refuse for another user's file). -1 when it cannot be opened.
+int openSharedFile(const std::string& path, int access, mode_t mode)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(path.c_str(), access | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+            if (fd >= 0)
+                ::fchmod(fd, mode);  // whatever the umask
+            else if (errno == EEXIST)
+                continue;
+        }
+        struct stat st {};
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    return -1;
+}
+
+std::string markPath(const std::string& name)
+{
+    return std::string(kSharedLockDir) + "/korvan-ieee1284-" + name + ".state";
+}
+
 std::string safeName(const std::string& name)
 {
     std::string safe;
@@ -98,19 +130,41 @@ std::variant<std::string, PortError> simulatedLockDirectory()
     return dir;
 }
 
-PortLock::PortLock(int fd, std::string path, std::string what)
-    : fd_(fd), path_(std::move(path)), what_(std::move(what))
+PortLock::PortLock(int fd, std::string path, std::string what, int markFd)
+    : fd_(fd), markFd_(markFd), path_(std::move(path)), what_(std::move(what))
 {
 }
 
-PortLock::~PortLock() { ::close(fd_); }
+PortLock::~PortLock()
+{
+    if (markFd_ >= 0 && markFd_ != fd_)
+        ::close(markFd_);
+    ::close(fd_);
+}
+
+bool PortLock::takeMark()
+{
+    char mark = kMarkEnded;
+    const ssize_t got = markFd_ < 0 ? -1 : ::pread(markFd_, &mark, 1, 0);
+    const bool ended = got == 0 || (got == 1 && mark == kMarkEnded);
+    if (markFd_ >= 0)
+        (void)!::pwrite(markFd_, &kMarkInUse, 1, 0);
+    return ended;
+}
+
+void PortLock::markEnded()
+{
+    if (markFd_ >= 0)
+        (void)!::pwrite(markFd_, &kMarkEnded, 1, 0);
+}
 
 PortLock::Opened PortLock::openNode(const std::string& path, const std::string& what)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return PortError{"cannot open " + path + " to lock " + what + ": " + errnoText()};
-    return std::unique_ptr<PortLock>(new PortLock(fd, path, what));
+    const std::string node = path.substr(path.find_last_of('/') + 1);
+    return std::unique_ptr<PortLock>(new PortLock(fd, path, what, openSharedFile(markPath(safeName(node)), O_RDWR, 0666)));
 }
 
 PortLock::Opened PortLock::openShared(const std::string& portName, const std::string& what)
@@ -127,7 +181,8 @@ PortLock::Opened PortLock::openShared(const std::string& portName, const std::st
         }
         if (fd < 0)
             break;
-        return std::unique_ptr<PortLock>(new PortLock(fd, path, what));
+        return std::unique_ptr<PortLock>(
+            new PortLock(fd, path, what, openSharedFile(markPath(safeName(portName)), O_RDWR, 0666)));
     }
     return PortError{"cannot open the lock file " + path + " of " + what + ": " + errnoText()};
 }
@@ -145,7 +200,9 @@ PortLock::Opened PortLock::openFile(const std::string& path, const std::string& 
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return PortError{"cannot open the lock file " + path + " of " + what + ": " + errnoText()};
-    return std::unique_ptr<PortLock>(new PortLock(fd, path, what));
+    struct stat st {};
+    const bool markable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    return std::unique_ptr<PortLock>(new PortLock(fd, path, what, markable ? fd : -1));
 }
 
 std::optional<PortError> PortLock::acquire(const Wait& wait)
@@ -179,7 +236,15 @@ void PortLock::release() { ::flock(fd_, LOCK_UN); }
 std::string PortLock::busyText() const
 {
     const std::optional<long> pid = holder();
-    return what_ + " is in use by another sender" + (pid ? " (pid " + std::to_string(*pid) + ")" : std::string());
+    std::string text = what_ + " is in use by another sender";
+    if (!pid)
+        return text;
+    // The kernel names the process that took the lock; a forked guardian shares it and holds
+    // it on after that sender has died, while it puts the lines back to 0.
+    if (::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH)
+        return text + " (pid " + std::to_string(*pid) + ", which has ended: its guardian holds the port while it "
+                                                          "puts the lines back to 0)";
+    return text + " (pid " + std::to_string(*pid) + ")";
 }
 
 // /proc/locks: "1: FLOCK  ADVISORY  WRITE 4242 00:1a:12345 0 EOF", a waiter with "->" after

@@ -64,17 +64,26 @@ public:
     std::optional<PortError> acquire(const Wait& wait);
     void release();
 
+    // The mark that tells the next holder how the last one left the lines, kept in the lock
+    // file (or, where that is a device node, in a small file beside it in /run/lock). Taken
+    // with the lock: whether the last holder ended its sequence (a file never marked counts
+    // as ended), and the mark then says "in use" until markEnded(). Where no mark can be kept,
+    // the last state is always unknown.
+    bool takeMark();
+    void markEnded();
+
     int descriptor() const { return fd_; }
     const std::string& path() const { return path_; }
     // The pid that holds a lock on this file, if /proc/locks names one.
     std::optional<long> holder() const;
 
 private:
-    PortLock(int fd, std::string path, std::string what);
+    PortLock(int fd, std::string path, std::string what, int markFd);
 
     std::string busyText() const;
 
     int fd_;
+    int markFd_;  // fd_, another file, or -1
     std::string path_;
     std::string what_;
 };

@@ -18,6 +18,7 @@
 #include "store/AuditLog.h"
 #include "store/AuditRecord.h"
 #include "platform/clock.h"
+#include "port/Receiver.h"
 
 namespace korvan {
 
@@ -41,20 +42,34 @@ long long unixMs()
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-void appendAuditRecord(const SenderState& state, const std::string& backend, pid_t sender)
+// The outcome of the command in hand when the sender ended.
+std::string cutOffOutcome(const SenderState& state, std::int64_t endUs)
 {
-    const AuditRecord record{auditTime(unixMs()), state.device(), state.on(), state.origin(), backend,
-                             userName(), static_cast<long>(sender), std::string(kOutcomeZeroedByGuardian)};
-    const std::string line = formatAuditRecord(record) + "\n";
+    if (const int signo = state.endSignal()) {
+        const char* name = sigabbrev_np(signo);
+        return std::string(kOutcomeFailedPrefix) + "ended by SIG" + (name ? name : std::to_string(signo).c_str()) + " " +
+               state.cutOff(endUs);
+    }
+    return std::string(kOutcomeZeroedByGuardian) + ", " + state.cutOff(endUs);
+}
+
+// The records the sender owed, with its pid: the command in hand as far as it got, then
+// every later one skipped.
+void appendOwedRecords(const SenderState& state, const std::string& backend, pid_t sender, std::int64_t endUs)
+{
     const std::string path = AuditLog::defaultPath();
-    // The sender may have died before its first record made the log's directory.
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-        std::fprintf(stderr, "korvan: guardian: cannot write the audit log %s: %s\n", path.c_str(), std::strerror(errno));
-    if (fd >= 0)
-        ::close(fd);
+    const SenderState::Owed owed = state.owed(
+        [&path, sender](std::int64_t logEnd) { return recordedSince(path, logEnd, static_cast<long>(sender)); });
+    if (owed.devices.empty())
+        return;
+    AuditLog log(path);
+    const std::string user = userName();
+    for (std::size_t i = 0; i < owed.devices.size(); ++i) {
+        const std::string outcome = i == 0 && owed.firstInHand ? cutOffOutcome(state, endUs)
+                                                               : std::string(kOutcomeSkippedPrefix) + "the sender ended";
+        log.append({auditTime(unixMs()), owed.devices[i], owed.on, owed.origin, backend, user, static_cast<long>(sender),
+                    outcome});
+    }
 }
 
 // Until the sender has died (its mutex came to us as the owner's death) or let go of the
@@ -99,7 +114,8 @@ void waitForThePipesEnd(int pipe)
     fifo.sched_priority = kGuardianPriority;
     sched_setscheduler(0, SCHED_FIFO, &fifo);
     waitForTheSendersEnd(page.alive, pipe);
-    if (!state.running())
+    const bool running = state.running();
+    if (!running && !state.owesRecords())
         _exit(0);
     // The traces' clock: the real clock runs on here from the same origin; a virtual clock
     // is the sender's own, so the time is that of the sender's last write.
@@ -108,15 +124,25 @@ void waitForThePipesEnd(int pipe)
         stopped.advanceTo(state.lastUs());
         setClock(&stopped);
     }
+    const bool zeroHere = running && state.endSignal() == 0;
+    std::int64_t endUs = state.endUs();
     std::uint64_t writes = state.writes();
-    port.emergencyZero();
+    if (zeroHere) {
+        port.emergencyZero();
+        endUs = clock().nowUs();
+    }
     // The sender's other threads die a moment later; one may still have written.
     waitForThePipesEnd(pipe);
-    if (state.writes() != writes)
-        port.emergencyZero();
-    appendAuditRecord(state, backend, sender);
-    std::fprintf(stderr, "korvan: guardian: the sender (pid %ld) died in the middle of a sequence; the lines are at 0\n",
-                 static_cast<long>(sender));
+    if (running) {
+        if (state.writes() != writes)
+            port.emergencyZero();
+        // Given back before the log and stderr, either of which could keep us waiting.
+        port.abandon();
+    }
+    appendOwedRecords(state, backend, sender, endUs);
+    if (zeroHere)
+        std::fprintf(stderr, "korvan: guardian: the sender (pid %ld) died in the middle of a sequence; the lines are at 0\n",
+                     static_cast<long>(sender));
     _exit(0);
 }
 
@@ -124,22 +150,126 @@ void waitForThePipesEnd(int pipe)
 
 void SenderState::wrote(std::uint8_t value, std::int64_t timeUs)
 {
+    const int before = lastValue_.load();
+    if (value == 4 || value == 5)
+        commandStartUs_.store(timeUs);
+    else if (value == 0 && (before == 4 || before == 5))
+        commandEndUs_.store(timeUs);
     lastValue_.store(value);
     lastUs_.store(timeUs);
     writes_.fetch_add(1);
 }
 
-void SenderState::command(int device, bool on, const std::string& origin)
+bool SenderState::askFor(std::span<const int> devices, bool on, const std::string& origin)
 {
+    asked_.store(0);
+    recorded_.store(0);
+    inHand_.store(0);
+    appending_.store(0);
+    endSignal_.store(0);
+    const std::size_t bytes = devices.size_bytes();
+    if (listFile < 0 || ::ftruncate(listFile, static_cast<off_t>(bytes)) != 0)
+        return false;
+    for (std::size_t done = 0; done < bytes;) {
+        const ssize_t n = ::pwrite(listFile, reinterpret_cast<const char*>(devices.data()) + done, bytes - done,
+                                   static_cast<off_t>(done));
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
     const std::size_t n = std::min(origin.size(), kOriginBytes);
-    originSize_.store(0);
     std::memcpy(origin_, origin.data(), n);
     originSize_.store(n);
-    device_.store(device);
     on_.store(on ? 1 : 0);
+    asked_.store(devices.size());
+    return true;
 }
 
-std::string SenderState::origin() const { return std::string(origin_, originSize_.load()); }
+void SenderState::inHand(std::size_t index)
+{
+    newTry(false);
+    inHand_.store(index + 1);
+}
+
+void SenderState::newTry(bool second)
+{
+    commandStartUs_.store(-1);
+    commandEndUs_.store(-1);
+    secondTry_.store(second ? 1 : 0);
+}
+
+void SenderState::recording(std::int64_t logEnd)
+{
+    logEnd_.store(logEnd);
+    appending_.store(1);
+}
+
+void SenderState::recorded()
+{
+    recorded_.fetch_add(1);
+    appending_.store(0);
+}
+
+void SenderState::allRecorded()
+{
+    asked_.store(0);
+    recorded_.store(0);
+    inHand_.store(0);
+}
+
+void SenderState::endedBy(int signo, std::int64_t timeUs) noexcept
+{
+    endUs_.store(timeUs);
+    endSignal_.store(signo);
+}
+
+bool SenderState::owesRecords() const { return recorded_.load() < asked_.load(); }
+
+SenderState::Owed SenderState::owed(const std::function<bool(std::int64_t logEnd)>& recordedSince) const
+{
+    Owed owed;
+    const std::size_t asked = asked_.load();
+    std::size_t first = recorded_.load();
+    if (first < asked && appending_.load() && recordedSince(logEnd_.load()))
+        ++first;
+    if (first >= asked)
+        return owed;
+    owed.devices.resize(asked - first);
+    const std::size_t bytes = owed.devices.size() * sizeof(int);
+    for (std::size_t done = 0; done < bytes;) {
+        const ssize_t n = ::pread(listFile, reinterpret_cast<char*>(owed.devices.data()) + done, bytes - done,
+                                  static_cast<off_t>(first * sizeof(int) + done));
+        if (n <= 0) {
+            owed.devices.resize(done / sizeof(int));
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    owed.firstInHand = running() && inHand_.load() == first + 1;
+    owed.on = on_.load() != 0;
+    owed.origin = std::string(origin_, originSize_.load());
+    return owed;
+}
+
+std::string SenderState::cutOff(std::int64_t endUs) const
+{
+    const std::int64_t start = commandStartUs_.load();
+    const std::int64_t end = commandEndUs_.load();
+    const bool second = secondTry_.load() != 0;
+    if (start < 0)
+        return second ? "before its second try's command pulse (the first try's timing was disturbed); not switched"
+                      : "during the device frame; not switched";
+    if (end >= 0)
+        return "after the command pulse, before its timing was checked; the receiver may have switched it";
+    const std::int64_t lastedUs = std::max<std::int64_t>(0, endUs - start);
+    const AcceptanceWindow window = acceptanceWindow(PulseKind::command);
+    const std::string lasted = std::to_string(lastedUs / 1000) + " ms into the command pulse";
+    if (lastedUs < window.minUs)
+        return lasted + ", too short for the receiver to take; not switched";
+    if (lastedUs > window.maxUs)
+        return lasted + ", longer than the receiver takes; not switched";
+    return lasted + "; the receiver may have switched it";
+}
 
 std::unique_ptr<Guardian> Guardian::start(ParallelPort& port, const std::string& backend)
 {
@@ -154,8 +284,10 @@ std::unique_ptr<Guardian> Guardian::start(ParallelPort& port, const std::string&
     pthread_mutex_init(&page->alive, &attributes);
     pthread_mutexattr_destroy(&attributes);
     pthread_mutex_lock(&page->alive);
+    page->state.listFile = ::memfd_create("korvan-commands", MFD_CLOEXEC);
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
+        ::close(page->state.listFile);
         ::munmap(memory, sizeof(SharedPage));
         return nullptr;
     }
@@ -169,6 +301,7 @@ std::unique_ptr<Guardian> Guardian::start(ParallelPort& port, const std::string&
     ::close(ends[0]);
     if (pid < 0) {
         ::close(ends[1]);
+        ::close(page->state.listFile);
         ::munmap(memory, sizeof(SharedPage));
         return nullptr;
     }
@@ -178,10 +311,13 @@ std::unique_ptr<Guardian> Guardian::start(ParallelPort& port, const std::string&
 Guardian::~Guardian()
 {
     page_->state.endSequence();
+    page_->state.allRecorded();
     pthread_mutex_unlock(&page_->alive);
     ::close(pipe_);
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
+    if (page_->state.listFile >= 0)
+        ::close(page_->state.listFile);
     ::munmap(page_, sizeof(SharedPage));
 }
 

@@ -199,6 +199,13 @@ std::optional<PortError> sequence(Body body, Timing timing = Timing::pulses)
         if (realClock && timing == Timing::pulses)
             realTime = std::make_unique<RealTimeSection>();
         Writer w;
+        // The last holder did not end its sequence: whatever level it left on the lines is
+        // ended by a 0 longer than any the receiver takes inside a frame, so that nothing of
+        // it joins this sequence's first pulse.
+        if (timing == Timing::pulses && port->lastStateUnknown()) {
+            w.put(kIdle);
+            w.hold(kRetryQuietUs);
+        }
         body(w);
         failure = w.finish();
     }
@@ -230,6 +237,8 @@ CommandResult transmit(Writer& w, int device, Command command)
     const std::optional<std::string> first = tryOnce(w, device, command);
     std::optional<std::string> second;
     if (first && !w.failure()) {
+        if (SenderState* state = senderState())
+            state->newTry(true);
         w.hold(kRetryQuietUs);
         second = tryOnce(w, device, command);
     }
@@ -254,16 +263,23 @@ std::vector<CommandResult> sendEach(Writer& w, std::span<const int> devices, Com
     const ParallelPort* port = currentPort();
     const std::string backend = port ? port->name() : std::string();
     const std::optional<PortError> refused = w.failure();
-    for (const int device : devices) {
-        if (SenderState* state = senderState())
-            state->command(device, command == Command::On, origin);
+    SenderState* state = senderState();
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const int device = devices[i];
+        if (state)
+            state->inHand(i);
         if (refused)
             results.push_back({device, CommandResult::Outcome::failed, refused->message});
         else if (w.failure())
             results.push_back({device, CommandResult::Outcome::skipped, "the port failed at an earlier command"});
         else
             results.push_back(transmit(w, device, command));
-        auditLog().append(auditRecordNow(device, command == Command::On, origin, backend, results.back().words()));
+        AuditLog& log = auditLog();
+        if (state)
+            state->recording(log.size());
+        log.append(auditRecordNow(device, command == Command::On, origin, backend, results.back().words()));
+        if (state)
+            state->recorded();
     }
     return results;
 }
@@ -271,7 +287,14 @@ std::vector<CommandResult> sendEach(Writer& w, std::span<const int> devices, Com
 SendResult sendSequence(std::span<const int> devices, Command command, const std::string& origin)
 {
     SendResult result;
+    // Told before the port is taken: whatever ends the sender from here on, its guardian
+    // writes the records it could not.
+    SenderState* state = senderState();
+    if (state)
+        state->askFor(devices, command == Command::On, origin);
     result.portFailure = sequence([&](Writer& w) { result.commands = sendEach(w, devices, command, origin); });
+    if (state)
+        state->allRecorded();
     return result;
 }
 

@@ -9,6 +9,7 @@
 
 #include "sending/Guardian.h"
 #include "sending/protocol.h"
+#include "platform/clock.h"
 
 namespace korvan {
 
@@ -58,15 +59,20 @@ extern "C" void onDeadly(int signo)
         if (!zeroed.exchange(true)) {
             if (ParallelPort* port = currentPort())
                 port->emergencyZero();
-            // Zeroed here: the guardian has nothing to do when this process has gone.
+            // Zeroed here; the guardian writes the records of the commands cut off, and
+            // gives the port back, when this process has gone.
             if (SenderState* state = senderState())
-                state->endSequence();
+                state->endedBy(signo, clock().nowUs());
         }
     } else if (SignalHook h = hook.load(); h && endsByHook(signo)) {
         const int savedErrno = errno;
         h(signo);
         errno = savedErrno;
         return;
+    } else if (SenderState* state = senderState()) {
+        // Between sequences, or waiting for the port: the commands asked for are owed
+        // their records all the same.
+        state->endedBy(signo, clock().nowUs());
     }
     endAsTheSignalWould(signo);
 }
@@ -93,6 +99,10 @@ extern "C" void onStop(int signo)
     else
         stopNow(signo);
 }
+
+// A stop held during a sequence and then taken back (Ctrl-Z, then fg or bg before the
+// sequence ended) is not carried out afterwards.
+extern "C" void onContinue(int) { heldStop.store(0); }
 
 }  // namespace
 
@@ -121,6 +131,12 @@ void installSignalSafety(SignalHook outsideSequence)
     sigemptyset(&stop.sa_mask);
     for (int signo : kStopSignals)
         sigaction(signo, &stop, nullptr);
+
+    struct sigaction resume {};
+    resume.sa_handler = onContinue;
+    sigemptyset(&resume.sa_mask);
+    resume.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &resume, nullptr);
 
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);

@@ -13,7 +13,8 @@
 //
 // The stop signals TSTP, TTIN and TTOU during a sequence are held until the sequence has
 // ended with the lines at 0 and the port is given back, then take effect; outside a
-// sequence they stop the program at once. (SIGSTOP cannot be held.)
+// sequence they stop the program at once. (SIGSTOP cannot be held.) A SIGCONT during the
+// sequence takes a held stop back, as it would have continued a stopped program.
 //
 // SIGPIPE and SIGXFSZ are ignored: a write into a pipe whose reader has gone, or beyond the
 // file size limit, fails (EPIPE, EFBIG) and the sequence ends by its failure path.

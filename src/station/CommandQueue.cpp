@@ -39,4 +39,10 @@ std::vector<Queued> CommandQueue::close()
     return left;
 }
 
+bool CommandQueue::closed()
+{
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
 }  // namespace korvan::station

@@ -36,6 +36,7 @@ public:
     std::vector<Queued> close();
 
     std::size_t capacity() const { return capacity_; }
+    bool closed();
 
 private:
     const std::size_t capacity_;

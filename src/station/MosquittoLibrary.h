@@ -24,7 +24,7 @@ namespace korvan::station {
     X(mosquitto_loop_write)                                                                                  \
     X(mosquitto_publish_v5) X(mosquitto_subscribe_v5) X(mosquitto_property_read_string_pair)                \
     X(mosquitto_property_read_string) X(mosquitto_property_read_binary) X(mosquitto_property_add_binary)    \
-    X(mosquitto_property_free_all)
+    X(mosquitto_property_add_int32) X(mosquitto_property_free_all)
 
 struct MosquittoLibrary {
     KORVAN_MOSQUITTO_FUNCTIONS(KORVAN_LIBRARY_MEMBER)

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <random>
-#include <thread>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mqtt_protocol.h>
 #include <mosquitto.h>
+#include <random>
+#include <thread>
 
 #include "station/MosquittoLibrary.h"
 
@@ -20,6 +20,10 @@ constexpr std::chrono::seconds kMaxDelay{60};
 constexpr std::chrono::seconds kFinishTime{3};
 constexpr int kLoopTimeoutMs = 100;
 constexpr const char* kOffline = "offline";
+// A broker that takes the connection but never answers it: given up after this long (or the
+// keepalive, when that is shorter), and said so.
+constexpr std::chrono::seconds kAnswerTime{10};
+constexpr int kNoAnswer = -1;
 constexpr std::size_t kMaxPending = 10000;
 
 std::string newInstanceId()
@@ -86,6 +90,8 @@ MqttClient::MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, std::string 
       host_(settings.host),
       port_(settings.port),
       keepalive_(settings.keepalive),
+      addresses_(settings.addresses),
+      maxPacketSize_(settings.maxPacketSize),
       mayFallBack_(settings.protocol == MqttProtocol::Auto),
       version_(settings.protocol == MqttProtocol::V311 ? MQTT_PROTOCOL_V311 : MQTT_PROTOCOL_V5),
       username_(settings.username),
@@ -155,7 +161,7 @@ void MqttClient::send(const std::string& topic, const std::string& payload, bool
 void MqttClient::run()
 {
     const std::string broker = host_ + ":" + std::to_string(port_);
-    for (bool first = true;; first = false) {
+    for (;;) {
         {
             std::lock_guard lock(mutex_);
             if (finishing_)
@@ -165,8 +171,7 @@ void MqttClient::run()
             lastError_.clear();
         }
         handlers_.status("connecting to " + broker);
-        const int rc = first ? mq_.mosquitto_connect_bind_v5(mosq_, host_.c_str(), port_, keepalive_, nullptr, nullptr)
-                             : mq_.mosquitto_reconnect(mosq_);
+        const int rc = connectOnce();
         const int ended = rc == MOSQ_ERR_SUCCESS ? pumpUntilDown() : rc;
         linkUp_ = false;
         if (putOut_)
@@ -206,8 +211,9 @@ void MqttClient::run()
                                                      : mq_.mosquitto_connack_string(refusal_));
             else if (accepted_)
                 line = "lost the connection to the broker " + broker + ": " + failureText(ended);
-            else
-                line = "cannot connect to the broker " + broker + ": " + failureText(ended);
+            else  // the library's keepalive may end an unanswered connection before our own wait
+                line = "cannot connect to the broker " + broker + ": " +
+                       failureText(ended == MOSQ_ERR_KEEPALIVE ? kNoAnswer : ended);
         }
         if (fellBack) {
             handlers_.say(line);
@@ -220,9 +226,30 @@ void MqttClient::run()
     }
 }
 
+int MqttClient::connectOnce()
+{
+    // MQTT 3.1.1 has no properties: its CONNECT cannot say the maximum.
+    mosquitto_property* properties = nullptr;
+    int rc = version_ != MQTT_PROTOCOL_V5 ? MOSQ_ERR_SUCCESS
+                                          : mq_.mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE,
+                                                                             static_cast<std::uint32_t>(maxPacketSize_));
+    if (rc == MOSQ_ERR_SUCCESS) {
+        if (addresses_.empty())
+            rc = mq_.mosquitto_connect_bind_v5(mosq_, host_.c_str(), port_, keepalive_, nullptr, properties);
+        for (const std::string& address : addresses_) {
+            rc = mq_.mosquitto_connect_bind_v5(mosq_, address.c_str(), port_, keepalive_, nullptr, properties);
+            if (rc == MOSQ_ERR_SUCCESS)
+                break;
+        }
+    }
+    mq_.mosquitto_property_free_all(&properties);
+    return rc;
+}
+
 int MqttClient::pumpUntilDown()
 {
     std::chrono::steady_clock::time_point deadline{};
+    const auto answerBy = std::chrono::steady_clock::now() + std::min<std::chrono::seconds>(kAnswerTime, std::chrono::seconds(keepalive_));
     for (;;) {
         const int rc = mq_.mosquitto_loop(mosq_, kLoopTimeoutMs, 1);
         if (rc != MOSQ_ERR_SUCCESS)
@@ -230,6 +257,10 @@ int MqttClient::pumpUntilDown()
         bool leave = putOut_;
         {
             std::lock_guard lock(mutex_);
+            if (!accepted_ && refusal_ == 0 && !finishing_ && std::chrono::steady_clock::now() >= answerBy) {
+                mq_.mosquitto_disconnect(mosq_);
+                return kNoAnswer;
+            }
             if (finishing_) {
                 const auto now = std::chrono::steady_clock::now();
                 if (deadline == std::chrono::steady_clock::time_point{})
@@ -269,10 +300,17 @@ void MqttClient::finish()
 std::string MqttClient::failureText(int rc) const
 {
     std::string text;
-    if (rc == MOSQ_ERR_ERRNO)
+    if (rc == kNoAnswer)
+        text = "it took the connection but did not answer it within " +
+               std::to_string(std::min<long long>(kAnswerTime.count(), keepalive_)) + " s (is it an MQTT broker?)";
+    else if (rc == MOSQ_ERR_KEEPALIVE)
+        text = "it stopped answering (nothing within the keepalive time)";
+    else if (rc == MOSQ_ERR_ERRNO)
         text = std::strerror(errno);
     else if (rc == MOSQ_ERR_TLS)
         text = "TLS failed";
+    else if (rc == MOSQ_ERR_OVERSIZE_PACKET)
+        text = "a packet was larger than max_packet_size allows";
     else
         text = mq_.mosquitto_strerror(rc);
     if (!lastError_.empty())
@@ -358,6 +396,12 @@ void MqttClient::onMessage(mosquitto*, void* self, const mosquitto_message* mess
     auto* client = static_cast<MqttClient*>(self);
     if (client->putOut_)
         return;
+    // A broker that does not keep to the station's maximum packet size (MQTT 3.1.1 has none).
+    if (message->payloadlen < 0 || static_cast<std::size_t>(message->payloadlen) > client->maxPacketSize_) {
+        client->handlers_.say("dropped a message of " + std::to_string(message->payloadlen) +
+                              " bytes, larger than max_packet_size (" + std::to_string(client->maxPacketSize_) + ")");
+        return;
+    }
     if (message->topic && client->instanceTopic_ == message->topic) {
         const std::string_view id(static_cast<const char*>(message->payload),
                                   message->payload ? static_cast<std::size_t>(message->payloadlen) : 0);

@@ -6,7 +6,11 @@
 // first failure, twice as long after each further one, at most 60 s, and says in one line
 // per attempt what went wrong (a refused password, a TLS failure, no broker). Each
 // connection starts a clean session: what was published while the station was away is not
-// carried out later. The will is `offline` on the availability topic.
+// carried out later. The will is `offline` on the availability topic. Without TLS the
+// connection goes to the broker's loopback addresses (StationSettings::addresses), each in
+// turn, never to a fresh lookup of its name. The broker is told the largest packet the
+// station takes (max_packet_size); a message larger than that which comes all the same is
+// dropped unread.
 //
 // It speaks MQTT 5, or 3.1.1 as the setting `protocol` says; with `auto` it starts with 5
 // and turns to 3.1.1, at once and saying so, when a broker refuses the version, or closes
@@ -90,6 +94,7 @@ private:
     MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, std::string instance, const StationSettings& settings,
                std::vector<Subscription> subscriptions, Handlers handlers);
 
+    int connectOnce();    // the first address that takes the connection, or the last failure
     int pumpUntilDown();  // how the connection ended
     void waitBeforeRetry();
     std::string failureText(int rc) const;
@@ -118,6 +123,8 @@ private:
     const std::string host_;
     const int port_;
     const int keepalive_;
+    const std::vector<std::string> addresses_;
+    const std::size_t maxPacketSize_;
     const bool mayFallBack_;   // to 3.1.1, when the broker refuses MQTT 5
     std::atomic<int> version_;  // MQTT_PROTOCOL_V5 or MQTT_PROTOCOL_V311
     bool settled_ = false;      // a 3.1.1 connection was accepted: no more turns (run()'s thread only)

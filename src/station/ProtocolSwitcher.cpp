@@ -40,9 +40,17 @@ std::vector<Outcome> ProtocolSwitcher::carryOut(const Request& request)
     for (int n = group.nextDevice(); n != -1; n = group.nextDevice())
         listed.push_back(static_cast<std::int16_t>(n));
     group.close();
-    if (listed.empty())
-        return {{std::nullopt, std::string(kOutcomeSkippedPrefix) + "the group is empty"}};
-    return outcomesOf(sendDevices(listed, request.command, origin));
+    // A damaged file is switched up to the damage, as the console does; what it may have
+    // held beyond is said to be left out, so no one takes the group for switched whole.
+    std::vector<Outcome> outcomes;
+    if (!listed.empty())
+        outcomes = outcomesOf(sendDevices(listed, request.command, origin));
+    if (group.damage())
+        outcomes.push_back({std::nullopt, std::string(kOutcomeSkippedPrefix) +
+                                              "whatever follows the damage in the group file: " + *group.damage()});
+    else if (listed.empty())
+        outcomes.push_back({std::nullopt, std::string(kOutcomeSkippedPrefix) + "the group is empty"});
+    return outcomes;
 }
 
 }  // namespace korvan::station

@@ -155,8 +155,11 @@ void Station::received(const Message& message)
                       (settings_.groupDir / (request->group + ".data")).string() + ")");
     const Clock::time_point now = now_();
     const bool duplicate = isDuplicate(*request, now);
-    if (!queue_.push({*request, now, duplicate}))
+    if (!queue_.push({*request, now, duplicate})) {
+        if (queue_.closed())
+            return refuse("the station is stopping");
         return refuse("the queue is full (" + std::to_string(queue_.capacity()) + " commands wait for the port)");
+    }
     if (duplicate)
         say_(request->topic + " " + word(request->command) + " from " + origin + " again within " +
              std::to_string(kDuplicateWindow.count()) + " s: a duplicate, carried out again (harmless)");

@@ -5,15 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <toml++/toml.h>
 
+#include "station/brokerAddresses.h"
 #include "store/Settings.h"
 
 namespace korvan::station {
@@ -25,7 +24,8 @@ constexpr std::size_t kMaxPasswordBytes = 4096;
 
 const std::set<std::string_view> kMqttKeys = {"host",     "port",      "station",  "username",  "password_file",
                                               "ca_file",  "cert_file", "key_file", "keepalive", "insecure",
-                                              "allow_all", "queue",    "max_age",   "protocol"};
+                                              "allow_all", "queue",    "max_age",   "max_packet_size",
+                                              "protocol"};
 
 class Reader {
 public:
@@ -92,16 +92,6 @@ private:
     const toml::table& table_;
     std::string where_;
 };
-
-std::optional<std::string> readText(const std::filesystem::path& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (!(in && text << in.rdbuf()))
-        return path.string() + ": cannot read: " + std::strerror(errno);
-    out = text.str();
-    return std::nullopt;
-}
 
 // The password is the file's first line. The file must be a regular file that only its owner
 // may read or write, as ssh asks of a private key: a password others can read is no secret.
@@ -217,6 +207,9 @@ std::optional<std::string> readMqtt(const toml::table& root, const std::string& 
     if (r.whole("queue", 1, 100000, number))
         s.queue = static_cast<std::size_t>(number);
     r.seconds("max_age", 0.001, 86400, s.maxAge);
+    // At least room for a command and a long topic; at most what MQTT can carry.
+    if (r.whole("max_packet_size", 1024, 268435455, number))
+        s.maxPacketSize = static_cast<std::size_t>(number);
     if (r.error)
         return r.error;
     if (const toml::node* protocol = mqtt.get("protocol")) {
@@ -247,10 +240,14 @@ std::optional<std::string> readMqtt(const toml::table& root, const std::string& 
         return where + "cert_file and key_file are for TLS: set ca_file too";
     if (s.certFile.empty() != s.keyFile.empty())
         return where + "cert_file and key_file go together";
-    if (!s.tls() && !s.insecure && !isLocalHost(s.host))
-        return where + "host \"" + s.host +
-               "\" without TLS: the password and every command would cross the network readable and "
-               "changeable by anyone on the way. Set ca_file (TLS), or insecure = true on a network you trust";
+    if (!s.tls() && !s.insecure) {
+        auto local = loopbackAddresses(s.host);
+        if (auto* notLocal = std::get_if<NotLocal>(&local))
+            return where + "host \"" + s.host + "\" without TLS must be this machine, but " + notLocal->why +
+                   ": the password and every command would cross the network readable and changeable by anyone "
+                   "on the way. Set ca_file (TLS), or insecure = true on a network you trust";
+        s.addresses = std::move(std::get<std::vector<std::string>>(local));
+    }
     if (!passwordFile.empty() && s.username.empty())
         return where + "password_file needs a username";
     for (const auto& [key, path] : {std::pair{"ca_file", &s.caFile}, std::pair{"cert_file", &s.certFile},
@@ -286,28 +283,20 @@ std::string hostStationName()
     return text;
 }
 
-bool isLocalHost(std::string_view host)
-{
-    return host == "localhost" || host == "::1" || host.starts_with("127.");
-}
-
 std::variant<StationSettings, SettingsError> loadStationSettings(const std::filesystem::path& path,
                                                                  const std::string& hostName)
 {
     StationSettings s;
-    std::string text;
-    std::error_code missing;
-    if (std::filesystem::exists(path, missing) || missing) {
-        if (auto error = readText(path, text))
-            return SettingsError{*error};
-    }
-    // The console's reading comes first: it holds the rules for the whole file (who may
-    // write it, what it may hold).
-    if (const SettingsResult console = loadSettings(path); !console)
+    // One reading of the file, checked as the console checks it (who may write it), then
+    // the console's rules for what it may hold.
+    const SettingsText file = readSettingsText(path);
+    if (!file.text)
+        return SettingsError{file.error};
+    if (const SettingsResult console = parseSettings(*file.text, path.string()); !console)
         return SettingsError{console.error};
     toml::table root;
     try {
-        root = toml::parse(text, path.string());
+        root = toml::parse(*file.text, path.string());
     } catch (const toml::parse_error& e) {
         return SettingsError{path.string() + ": not a TOML file: " + std::string(e.description())};
     }

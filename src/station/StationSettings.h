@@ -10,11 +10,12 @@
 //   password_file = "/etc/korvan/mqtt.password"   # first line; the file must be mode 0600
 //   ca_file = "/etc/korvan/ca.crt"                # TLS; cert_file and key_file for a client certificate
 //   keepalive = 60                # seconds
-//   insecure = false              # true: no TLS to a host other than localhost
+//   insecure = false              # true: no TLS to a host other than this machine
 //   allow_all = false             # true: all/set switches devices 0 to 19
 //   queue = 100                   # commands waiting at most
 //   max_age = 60                  # seconds a command may wait before it expires
 //   protocol = "auto"             # "5", "3.1.1", or auto: 5, then 3.1.1 if the broker refuses 5
+//   max_packet_size = 65536       # bytes: the largest message the broker may send (MQTT 5)
 //
 //   [devices]
 //   7 = "Pump 1"                  # announced to Home Assistant as a switch
@@ -30,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace korvan::station {
 
@@ -50,6 +52,10 @@ struct StationSettings {
     std::size_t queue = 100;
     std::chrono::milliseconds maxAge{60000};
     MqttProtocol protocol = MqttProtocol::Auto;
+    std::size_t maxPacketSize = 64 * 1024;
+    // Without TLS the broker must be this machine: its loopback addresses, which the client
+    // connects to in place of the host name. Empty with TLS or insecure = true.
+    std::vector<std::string> addresses;
     std::filesystem::path groupDir = ".";
     std::map<int, std::string> devices;
 
@@ -61,9 +67,6 @@ bool isValidStationName(std::string_view name);
 
 // The machine's host name as a station name: lower case, up to the first dot.
 std::string hostStationName();
-
-// Whether the broker is this machine, where a connection without TLS stays local.
-bool isLocalHost(std::string_view host);
 
 struct SettingsError {
     std::string message;

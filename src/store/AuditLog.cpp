@@ -1,5 +1,7 @@
 #include "store/AuditLog.h"
 
+#include "store/AuditLogReader.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +35,13 @@ const char* notRegular(mode_t mode)
     if (S_ISCHR(mode) || S_ISBLK(mode))
         return "a device";
     return "not a regular file";
+}
+
+bool endsMidLine(int fd)
+{
+    struct stat st {};
+    char last = '\n';
+    return ::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
 }
 
 std::string realUser()
@@ -83,7 +92,7 @@ bool AuditLog::open()
     }
     // Not following a link and not blocking on a FIFO without a reader; what was opened is
     // checked before anything is written to it.
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
         const int openError = errno;
         struct stat st {};
@@ -114,10 +123,36 @@ void AuditLog::append(const AuditRecord& record)
 {
     if (!open())
         return;
-    const std::string line = formatAuditRecord(record) + "\n";
+    // A record cut short before (a full disk, by any writer) is ended first, so that this
+    // one starts a line of its own.
+    const std::string line = (endsMidLine(fd_) ? "\n" : "") + formatAuditRecord(record) + "\n";
     const ssize_t written = ::write(fd_, line.data(), line.size());
     if (written != static_cast<ssize_t>(line.size()))
         complain(written < 0 ? std::strerror(errno) : "only part of a record was written (is the disk full?)");
+}
+
+std::int64_t AuditLog::size()
+{
+    struct stat st {};
+    if (!open() || ::fstat(fd_, &st) != 0)
+        return 0;
+    return st.st_size;
+}
+
+bool recordedSince(const std::string& path, std::int64_t from, long pid)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool found = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::lseek(fd, from, SEEK_SET) == from) {
+        AuditLogReader reader(fd);
+        while (const std::optional<AuditRecord> record = reader.next())
+            found = found || record->pid == pid;
+    }
+    ::close(fd);
+    return found;
 }
 
 AuditRecord auditRecordNow(int device, bool on, std::string origin, std::string backend, std::string outcome)

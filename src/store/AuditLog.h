@@ -8,6 +8,7 @@
 // a sequence.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "store/AuditRecord.h"
@@ -26,6 +27,8 @@ public:
 
     // Appends the record as one line, in one write.
     void append(const AuditRecord& record);
+    // How long the log is now (0 when it cannot be opened).
+    std::int64_t size();
 
     const std::string& path() const { return path_; }
 
@@ -41,6 +44,9 @@ private:
 // A record of a command this process handled: the time now, the real user (by name, else
 // by number) and the process id filled in.
 AuditRecord auditRecordNow(int device, bool on, std::string origin, std::string backend, std::string outcome);
+
+// Whether a record of process `pid` stands in the log at path after its first `from` bytes.
+bool recordedSince(const std::string& path, std::int64_t from, long pid);
 
 // The program's log, at defaultPath() (followed when XDG_STATE_HOME changes).
 AuditLog& auditLog();

@@ -74,13 +74,30 @@ std::optional<AuditRecord> AuditLogReader::next()
 {
     while (std::optional<std::string> line = nextLine()) {
         ++line_;
+        std::optional<Found> record;
         if (!tooLong_)
-            if (std::optional<AuditRecord> record = parseAuditRecord(*line);
-                record && record->device >= kMinDevice && record->device <= kMaxDevice)
-                return record;
-        if (unreadable_++ == 0)
-            firstUnreadable_ = line_;
+            record = readable(*line);
+        if (!record || record->torn)
+            if (unreadable_++ == 0)
+                firstUnreadable_ = line_;
+        if (record)
+            return record->record;
     }
+    return std::nullopt;
+}
+
+std::optional<AuditLogReader::Found> AuditLogReader::readable(std::string_view line)
+{
+    const auto taken = [](const std::optional<AuditRecord>& record) {
+        return record && record->device >= kMinDevice && record->device <= kMaxDevice;
+    };
+    if (std::optional<AuditRecord> record = parseAuditRecord(line); taken(record))
+        return Found{std::move(*record), false};
+    // A record cut short (a full disk) with the next one written on after it: the next one
+    // starts where a record's time does.
+    for (std::size_t at = nextRecordStart(line, 1); at != std::string_view::npos; at = nextRecordStart(line, at + 1))
+        if (std::optional<AuditRecord> record = parseAuditRecord(line.substr(at)); taken(record))
+            return Found{std::move(*record), true};
     return std::nullopt;
 }
 

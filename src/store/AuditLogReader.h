@@ -2,12 +2,14 @@
 // bounded whatever the size of the log: a line is held only up to kMaxRecordLength bytes,
 // and a longer one is skipped without being kept. Lines that are not records (damage, a
 // record cut short by a full disk, a device number no sender takes) are counted and skipped,
-// so the rest still counts.
+// so the rest still counts; a record written on after one that was cut short is found again
+// at its own start.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/AuditRecord.h"
@@ -34,6 +36,11 @@ private:
     // The next line without its break, or none at the end; sets tooLong_ for a line cut off.
     std::optional<std::string> nextLine();
     bool fill();
+    struct Found {
+        AuditRecord record;
+        bool torn;  // found after the remains of a record cut short
+    };
+    static std::optional<Found> readable(std::string_view line);
 
     int fd_;
     std::vector<char> buffer_;

@@ -26,6 +26,14 @@ bool isTime(std::string_view text)
     return true;
 }
 
+bool isKey(std::string_view text)
+{
+    for (const char c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return !text.empty();
+}
+
 void appendQuoted(std::string& out, std::string_view text) { out += quotedText(text); }
 
 int hexDigit(char c)
@@ -143,12 +151,16 @@ std::optional<AuditRecord> parseAuditRecord(std::string_view line)
     if (rest.starts_with("device "))
         return parseLegacy(std::move(time), rest);
 
+    // Strict about shape, so that a record cut short with the next one joined to its line
+    // is no record: keys are words, each once, and a bare value holds no quote.
     std::map<std::string, std::string, std::less<>> fields;
     while (!rest.empty()) {
         const std::size_t equals = rest.find('=');
         if (equals == 0 || equals == std::string_view::npos)
             return std::nullopt;
         const std::string key(rest.substr(0, equals));
+        if (!isKey(key))
+            return std::nullopt;
         rest.remove_prefix(equals + 1);
         std::string value;
         if (!rest.empty() && rest.front() == '"') {
@@ -160,13 +172,16 @@ std::optional<AuditRecord> parseAuditRecord(std::string_view line)
             const std::size_t end = std::min(rest.find(' '), rest.size());
             value = std::string(rest.substr(0, end));
             rest.remove_prefix(end);
+            if (value.find_first_of("\"\\") != std::string::npos)
+                return std::nullopt;
         }
         if (!rest.empty()) {
             if (rest.front() != ' ')
                 return std::nullopt;
             rest.remove_prefix(1);
         }
-        fields.emplace(key, std::move(value));
+        if (!fields.emplace(key, std::move(value)).second)
+            return std::nullopt;
     }
 
     const auto field = [&fields](std::string_view key) -> const std::string* {
@@ -188,6 +203,17 @@ std::optional<AuditRecord> parseAuditRecord(std::string_view line)
     if (!number || !on || !processId)
         return std::nullopt;
     return AuditRecord{std::move(time), *number, *on, *origin, *backend, *user, *processId, *outcome};
+}
+
+std::size_t nextRecordStart(std::string_view line, std::size_t from)
+{
+    for (std::size_t at = line.find('T', from + 10); at != std::string_view::npos; at = line.find('T', at + 1)) {
+        const std::size_t start = at - 10;
+        if (start >= from && start + kTimeLength < line.size() && isTime(line.substr(start, kTimeLength)) &&
+            line[start + kTimeLength] == ' ')
+            return start;
+    }
+    return std::string_view::npos;
 }
 
 std::string auditTime(long long unixMs)

@@ -48,6 +48,10 @@ std::string formatAuditRecord(const AuditRecord& record);
 // The record a line holds (with or without its line break); none for a line that is not one.
 std::optional<AuditRecord> parseAuditRecord(std::string_view line);
 
+// Where the next record's time stands in line at `from` or after (npos: nowhere): how a
+// reader finds the record joined to the end of one that was cut short.
+std::size_t nextRecordStart(std::string_view line, std::size_t from);
+
 // The time as records write it: UTC, milliseconds, for the given milliseconds since 1970.
 std::string auditTime(long long unixMs);
 

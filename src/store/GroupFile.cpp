@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 
 #include "store/FileReplace.h"
 #include "store/printableText.h"
@@ -29,6 +30,30 @@ constexpr std::size_t maxGroupFileSize = 16 * kMiB;
 FileRead readGroupFile(const std::filesystem::path& path)
 {
     return readRegularFile(path, maxGroupFileSize);
+}
+
+bool isLink(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_symlink(path, error);
+}
+
+// Where a rewrite goes: the group file, or the file its symbolic link points to.
+std::variant<std::filesystem::path, std::string> writtenPath(const std::filesystem::path& path)
+{
+    if (!isLink(path))
+        return path;
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::canonical(path, error);
+    if (error)
+        return path.string() + ": a symbolic link to a file that cannot be reached: " + error.message() +
+               " (not changed)";
+    return target;
+}
+
+QuoteDamage quoteFor(const std::filesystem::path& path)
+{
+    return isLink(path) ? QuoteDamage::none : QuoteDamage::bytes;
 }
 
 // A new group file gets the mode a plain fopen would give it; a rewritten one keeps its own.
@@ -132,8 +157,12 @@ std::string notAGroupName(std::string_view name)
 // Reads the list under the writers' lock, lets `change` edit it, and replaces the file
 // when its bytes differ from the canonical layout of the edited list.
 template <typename Change>
-std::optional<std::string> rewrite(const std::filesystem::path& path, Change change)
+std::optional<std::string> rewrite(const std::filesystem::path& group, Change change)
 {
+    auto written = writtenPath(group);
+    if (auto* error = std::get_if<std::string>(&written))
+        return *error;
+    const std::filesystem::path& path = std::get<std::filesystem::path>(written);
     const GroupLock lock(path);
     if (lock.error())
         return lock.error();
@@ -141,9 +170,9 @@ std::optional<std::string> rewrite(const std::filesystem::path& path, Change cha
     const FileRead current = readGroupFile(path);
     if (!current.bytes)
         return current.error;
-    GroupList list = parseGroup(*current.bytes);
+    GroupList list = parseGroup(*current.bytes, quoteFor(group));
     if (list.damage)
-        return damageMessage(path, *list.damage);
+        return damageMessage(group, *list.damage);
     std::vector<std::int16_t> devices = std::move(list.devices);
     change(devices);
     const std::string bytes = formatGroup(devices);
@@ -187,7 +216,7 @@ bool isValidGroupName(std::string_view name)
     return !groupNameProblem(name);
 }
 
-GroupList parseGroup(std::string_view bytes)
+GroupList parseGroup(std::string_view bytes, QuoteDamage quote)
 {
     GroupList list;
     const auto damaged = [&](std::size_t at, const std::string& what) {
@@ -195,7 +224,9 @@ GroupList parseGroup(std::string_view bytes)
         return list;
     };
     // The bytes from `at` to the next blank, as a message shows them.
-    const auto word = [&](std::size_t at) {
+    const auto word = [&](std::size_t at) -> std::string {
+        if (quote == QuoteDamage::none)
+            return "what stands there";
         std::size_t end = at;
         while (end < bytes.size() && !isBlank(bytes[end]) && end - at < 16)
             ++end;
@@ -258,7 +289,8 @@ GroupResult GroupFile::openGroup(std::string_view name, const std::filesystem::p
     const FileRead file = readGroupFile(path);
     if (!file.bytes)
         return {std::nullopt, file.error, file.missing};
-    return {GroupFile(std::move(path), parseGroup(*file.bytes)), {}};
+    GroupList list = parseGroup(*file.bytes, quoteFor(path));
+    return {GroupFile(std::move(path), std::move(list)), {}};
 }
 
 GroupResult GroupFile::createGroup(std::string_view name, const std::filesystem::path& dir)
@@ -311,21 +343,25 @@ GroupFile::Repair GroupFile::repair()
         result.error = std::move(error);
         return result;
     };
-    const GroupLock lock(path_);
+    auto written = writtenPath(path_);
+    if (auto* error = std::get_if<std::string>(&written))
+        return failed(*error);
+    const std::filesystem::path& path = std::get<std::filesystem::path>(written);
+    const GroupLock lock(path);
     if (lock.error())
         return failed(*lock.error());
-    removeStaleTemporaries(path_);
-    const FileRead current = readGroupFile(path_);
+    removeStaleTemporaries(path);
+    const FileRead current = readGroupFile(path);
     if (!current.bytes)
         return failed(current.error);
     GroupList list = parseGroup(*current.bytes);
     if (!list.damage)
         return {};
-    const std::filesystem::path kept = path_.string() + ".damaged";
-    const mode_t mode = groupFileMode(path_);
+    const std::filesystem::path kept = path.string() + ".damaged";
+    const mode_t mode = groupFileMode(path);
     if (auto error = createNewFile(kept, *current.bytes, mode))
         return failed(*error + "; " + path_.string() + " is not repaired");
-    if (auto error = replaceFile(path_, formatGroup(list.devices), mode))
+    if (auto error = replaceFile(path, formatGroup(list.devices), mode))
         return failed(*error + " (its old bytes are kept in " + kept.string() + ")");
     devices_ = std::move(list.devices);
     next_ = 0;

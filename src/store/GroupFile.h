@@ -10,6 +10,9 @@
 // since korvan would write over bytes it cannot read. repair() rewrites it in the canonical
 // layout after keeping the old bytes as NAME.data.damaged.
 //
+// A group file that is a symbolic link stays one: the file it points to is read, locked
+// and replaced, as passwd does with the settings file.
+//
 // Safety. Every write builds the whole new file and replaces the old one by rename (see
 // FileReplace.h), so a crash at any moment leaves the old list or the new one. Writers of
 // one group exclude each other with flock on a lock file beside it, ".NAME.data.lock": the
@@ -43,7 +46,10 @@ struct GroupList {
     // Where and how the file is damaged: "damaged at byte 4: ...", bytes counted from 1.
     std::optional<std::string> damage;
 };
-GroupList parseGroup(std::string_view bytes);
+// Messages quote the bytes at the damage, unless told not to: a file reached through a
+// symbolic link may be anyone's, and its bytes are not the group's to show.
+enum class QuoteDamage { bytes, none };
+GroupList parseGroup(std::string_view bytes, QuoteDamage quote = QuoteDamage::bytes);
 std::string formatGroup(const std::vector<std::int16_t>& devices);
 
 struct GroupResult;

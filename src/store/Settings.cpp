@@ -79,17 +79,17 @@ std::string userName(uid_t uid)
 
 // Whoever can write the settings chooses the login password, so the file must be the
 // user's own (or root's, who can change anything anyway) and writable by its owner only.
-std::optional<std::string> guardProblem(const std::filesystem::path& path, const struct stat& st)
+std::optional<std::string> guardProblem(const std::filesystem::path& path, uid_t owner, mode_t mode)
 {
     const std::string file = shellQuoted(path.string());
     const uid_t user = ::geteuid();
-    if (st.st_uid != user && st.st_uid != 0)
-        return path.string() + ": the settings file belongs to " + userName(st.st_uid) + ", not to " +
+    if (owner != user && owner != 0)
+        return path.string() + ": the settings file belongs to " + userName(owner) + ", not to " +
                userName(user) + " (whoever owns it chooses the login password); fix it with: sudo chown " +
                userName(user) + " " + file;
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    if ((mode & (S_IWGRP | S_IWOTH)) != 0)
         return path.string() + ": the settings file is writable by " +
-               ((st.st_mode & S_IWOTH) != 0 ? "others" : "its group") +
+               ((mode & S_IWOTH) != 0 ? "others" : "its group") +
                " (whoever can write it chooses the login password); fix it with: chmod 600 " + file;
     return std::nullopt;
 }
@@ -97,17 +97,10 @@ std::optional<std::string> guardProblem(const std::filesystem::path& path, const
 // A missing file is an empty table.
 TableResult readTable(const std::filesystem::path& path)
 {
-    const FileRead read = readRegularFile(path, maxSettingsSize);
-    if (read.missing)
-        return {toml::table{}, {}};
-    if (!read.bytes)
+    SettingsText read = readSettingsText(path);
+    if (!read.text)
         return {std::nullopt, read.error};
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {std::nullopt, path.string() + ": cannot read: " + std::strerror(errno)};
-    if (auto problem = guardProblem(path, st))
-        return {std::nullopt, *problem};
-    return parseTable(*read.bytes, path.string());
+    return parseTable(*read.text, path.string());
 }
 
 std::string keyError(const std::string& source, const char* key, const char* wanted)
@@ -223,6 +216,20 @@ std::filesystem::path defaultSettingsPath()
         base = std::filesystem::path(home) / ".config";
     }
     return base / "korvan" / "korvan.toml";
+}
+
+SettingsText readSettingsText(const std::filesystem::path& path)
+{
+    FileRead read = readRegularFile(path, maxSettingsSize);
+    if (read.missing)
+        return {std::string(), {}};
+    if (!read.bytes)
+        return {std::nullopt, read.error};
+    // The owner and mode of the very file the bytes came from: a check by path could see
+    // another file than the one read, when a link is switched in between.
+    if (auto problem = guardProblem(path, read.owner, read.mode))
+        return {std::nullopt, *problem};
+    return {std::move(read.bytes), {}};
 }
 
 SettingsResult parseSettings(std::string_view text, const std::string& source)

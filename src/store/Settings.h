@@ -63,6 +63,14 @@ struct SettingsResult {
 // password_hash counts as none.
 SettingsResult loadSettings(const std::filesystem::path& path);
 
+// The file's bytes as loadSettings reads them, guarded by the same rules (checked on the
+// file that was read); a missing file is empty text. For readers of further tables.
+struct SettingsText {
+    std::optional<std::string> text;
+    std::string error;
+};
+SettingsText readSettingsText(const std::filesystem::path& path);
+
 // The same for settings text read from elsewhere; `source` names it in messages.
 SettingsResult parseSettings(std::string_view text, const std::string& source);
 

@@ -2,6 +2,7 @@
 // simulated port, their traces laid on one wall-clock axis. To catch the headless console at
 // a chosen point (idle on the panel, or inside "Select all"), its picture and its VCD go into
 // pipes of one page that the test reads only when it is ready: a writer to a full pipe waits.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -305,9 +306,16 @@ TEST_F(PortSharingTest, WhenTheSenderIsKilledMidSequenceItsGuardianZeroesTheLine
         << read(path("send.err"));
     const std::string log = read(path("state/korvan/commands.log"));
     EXPECT_NE(log.find("origin=\"command line\" backend=\"none\""), std::string::npos) << log;
-    EXPECT_NE(log.find("pid=" + std::to_string(sender) + " outcome=\"zeroed by the guardian: the sender died mid-sequence\""),
+    EXPECT_NE(log.find("device=0 command=on origin=\"command line\" backend=\"none\" user=\""), std::string::npos) << log;
+    EXPECT_NE(log.find("pid=" + std::to_string(sender) +
+                       " outcome=\"zeroed by the guardian: the sender died mid-sequence, during the device frame; not "
+                       "switched\""),
               std::string::npos)
         << log;
+    // Every other command of the sequence has its record too.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 20) << log;
+    EXPECT_NE(log.find("device=19 command=on origin=\"command line\" backend=\"none\""), std::string::npos) << log;
+    EXPECT_NE(log.find("outcome=\"skipped: the sender ended\"\n"), std::string::npos) << log;
 
     ASSERT_TRUE(eventually([&] { return !simulatedPortHolder(); })) << "the guardian let the port go";
     const Outcome next = korvan("send 3 off --port none --virtual-clock");

@@ -133,7 +133,14 @@ TEST_F(SendTest, AutoWithoutAPortSwitchesNothingAndSaysSo)
         EXPECT_EQ(run.out, "") << args;
     }
     EXPECT_FALSE(std::filesystem::exists(path("t.txt")));
-    EXPECT_FALSE(std::filesystem::exists(path("state/korvan/commands.log"))) << "no command was made";
+    // Each command asked for has its record all the same: 1 + 20 + 1 + 1 + 1.
+    std::ifstream log(path("state/korvan/commands.log"));
+    int records = 0;
+    for (std::string line; std::getline(log, line); ++records) {
+        EXPECT_NE(line.find(" backend=\"auto\" user="), std::string::npos) << line;
+        EXPECT_NE(line.find(" outcome=\"failed: the port did not open: "), std::string::npos) << line;
+    }
+    EXPECT_EQ(records, 24);
 }
 
 TEST_F(SendTest, AnUnwritableTraceIsStatus3)

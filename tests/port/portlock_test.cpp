@@ -59,6 +59,29 @@ TEST_F(PortLockTest, TwoOpenFilesContendAndTheSecondGivesUpAfterItsLimit)
     EXPECT_EQ(second->acquire(wait(0ms)), std::nullopt) << "free once the holder lets go";
 }
 
+TEST_F(PortLockTest, TheMarkTellsTheNextHolderWhetherTheLastOneEndedItsSequence)
+{
+    {
+        auto never = open();
+        ASSERT_EQ(never->acquire(wait(0ms)), std::nullopt);
+        EXPECT_TRUE(never->takeMark()) << "a lock file never marked";
+        never->markEnded();
+    }
+    {
+        auto cut = open();
+        ASSERT_EQ(cut->acquire(wait(0ms)), std::nullopt);
+        EXPECT_TRUE(cut->takeMark()) << "the last holder ended its sequence";
+        // This holder dies here: no markEnded().
+    }
+    auto next = open();
+    ASSERT_EQ(next->acquire(wait(0ms)), std::nullopt);
+    EXPECT_FALSE(next->takeMark()) << "the last holder never ended its sequence";
+    next->markEnded();
+    next->release();
+    ASSERT_EQ(next->acquire(wait(0ms)), std::nullopt);
+    EXPECT_TRUE(next->takeMark());
+}
+
 TEST_F(PortLockTest, AWaitingSenderSaysSoAfterASecondNamingTheHolderAndGoesOnWhenItIsFree)
 {
     int ready[2];

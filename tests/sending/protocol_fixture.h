@@ -29,7 +29,8 @@ inline std::ostream& operator<<(std::ostream& os, const Write& w) { return os <<
 // Records every write at the time read right after it; write number failAt fails, and the
 // writes numbered in `stalls` take that many microseconds before they take effect (as when
 // the sender is preempted). `real` says whether it stands for real equipment; `busy`, when
-// set, is why a sequence cannot take the port.
+// set, is why a sequence cannot take the port; `lastUnknown` says the port's last holder
+// did not end its sequence.
 class RecordingPort final : public ParallelPort {
 public:
     std::optional<PortError> write(std::uint8_t value) override
@@ -43,6 +44,7 @@ public:
         return std::nullopt;
     }
     std::optional<PortError> begin() override { return busy; }
+    bool lastStateUnknown() const override { return lastUnknown; }
     std::string name() const override { return real ? "ieee1284:test" : "recording"; }
     bool reachesEquipment() const override { return real; }
     void emergencyZero() noexcept override {}
@@ -53,6 +55,7 @@ public:
     std::map<std::size_t, std::int64_t> stalls;
     bool real = true;
     std::optional<PortError> busy;
+    bool lastUnknown = false;  // as after a holder that died mid-sequence
 };
 
 class ProtocolTest : public ::testing::Test {

@@ -251,6 +251,22 @@ TEST_F(ProtocolTest, InSelectAllEachCommandIsCheckedOnItsOwnAndAFailureStopsNoth
     EXPECT_EQ(audited().size(), 20u);
 }
 
+TEST_F(ProtocolTest, AfterAHolderThatNeverEndedItsSequenceALongZeroComesFirst)
+{
+    port_.lastUnknown = true;
+    clock_.advanceTo(20000);
+    sendDevice(7, Command::On, "panel");
+    ASSERT_GE(port_.writes.size(), 2u);
+    EXPECT_EQ(port_.writes[0], (Write{20000, 0}));
+    EXPECT_EQ(port_.writes[1].value, 1);
+    EXPECT_GT(port_.writes[1].timeUs - port_.writes[0].timeUs, acceptanceWindow(PulseKind::endOfFrame).maxUs);
+    // The dead holder's start pulse was still on the lines: it never joins ours.
+    std::vector<Write> seen{{0, 1}};
+    seen.insert(seen.end(), port_.writes.begin(), port_.writes.end());
+    const std::vector<std::string> receiver = decoded(seen);
+    EXPECT_NE(std::find(receiver.begin(), receiver.end(), "device 7"), receiver.end()) << ::testing::PrintToString(receiver);
+}
+
 TEST_F(ProtocolTest, ResetWritesZeroOnce)
 {
     EXPECT_EQ(resetPort(), std::nullopt);

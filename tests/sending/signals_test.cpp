@@ -20,6 +20,12 @@ public:
         : signo_(signo), at_(at), marker_(marker), countWrites_(countWrites)
     {
     }
+    // And a second signal on a later write.
+    void thenRaise(int signo, int at)
+    {
+        thenSigno_ = signo;
+        thenAt_ = at;
+    }
     std::optional<PortError> write(std::uint8_t value) override
     {
         if (countWrites_) {
@@ -31,6 +37,8 @@ public:
                 std::abort();
             std::raise(signo_);
         }
+        if (writes_ == thenAt_)
+            std::raise(thenSigno_);
         return std::nullopt;
     }
     std::string name() const override { return "signalling"; }
@@ -42,6 +50,8 @@ private:
     int writes_ = 0;
     int marker_;
     bool countWrites_;
+    int thenSigno_ = 0;
+    int thenAt_ = 0;
 };
 
 using SignalsTest = ProtocolTest;
@@ -135,6 +145,29 @@ TEST_P(StopSignal, InASequenceIsHeldUntilTheSequenceHasEnded)
     kill(child, SIGCONT);
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "went on after SIGCONT";
+}
+
+TEST_P(StopSignal, HeldInASequenceIsTakenBackByAContinue)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setpgid(0, 0);
+        SignallingPort port(GetParam().signo, 3, markerFile(stateHome_ + "/marker"));
+        port.thenRaise(SIGCONT, 5);
+        setPort(&port);
+        installSignalSafety();
+        sendDevice(2, Command::On, "panel");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    if (WIFSTOPPED(status)) {
+        kill(child, SIGCONT);
+        waitpid(child, nullptr, 0);
+        FAIL() << "stopped after the sequence although continued during it";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,

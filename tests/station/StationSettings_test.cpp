@@ -27,6 +27,28 @@ TEST_F(StationSettingsTest, TheSettingsFileIsGuardedAsForTheConsole)
         << std::get<SettingsError>(refused).message;
 }
 
+TEST_F(StationSettingsTest, MaxPacketSizeHasADefaultAndBounds)
+{
+    const auto path = dir / "korvan.toml";
+    struct Case {
+        const char* line;
+        std::size_t size;  // 0: refused
+    };
+    for (const Case& c : {Case{"", 65536}, Case{"max_packet_size = 1024", 1024},
+                          Case{"max_packet_size = 268435455", 268435455}, Case{"max_packet_size = 1023", 0},
+                          Case{"max_packet_size = 268435456", 0}, Case{"max_packet_size = '64k'", 0}}) {
+        writeSettings(path, "[mqtt]\nstation = 'lab1'\n" + std::string(c.line) + "\n");
+        const auto loaded = loadStationSettings(path, "host");
+        if (c.size == 0) {
+            ASSERT_TRUE(std::holds_alternative<SettingsError>(loaded)) << c.line;
+            EXPECT_NE(std::get<SettingsError>(loaded).message.find("max_packet_size must be"), std::string::npos);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<StationSettings>(loaded)) << std::get<SettingsError>(loaded).message;
+            EXPECT_EQ(std::get<StationSettings>(loaded).maxPacketSize, c.size) << c.line;
+        }
+    }
+}
+
 TEST_F(StationSettingsTest, TheMqttVersion)
 {
     const struct {

@@ -237,9 +237,12 @@ TEST_F(StationTest, StoppingReportsWhatStillWaited)
     Station station = make();
     receive(station, "korvan/lab1/device/4/set", "ON");
     station.stop();
+    // What arrives while the station stops is refused as such, not as a full queue.
+    receive(station, "korvan/lab1/device/5/set", "ON");
     station.leave();
     EXPECT_TRUE(switcher.asked.empty());
     EXPECT_TRUE(out.results().at(0)["outcome"].get<std::string>().starts_with("not sent: "));
+    EXPECT_EQ(out.results().at(1)["outcome"], "rejected: the station is stopping");
     EXPECT_EQ(out.retained()["korvan/lab1/availability"], "offline");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sys/stat.h>
 
 #include "sending/protocol_fixture.h"
@@ -26,6 +27,25 @@ TEST_F(AuditLogTest, OneRecordALineThatReadsBack)
     EXPECT_FALSE(first.user.empty());
     EXPECT_NE(lines[0].find(" backend=\"ieee1284:parport0\" user=\"" + first.user + "\" pid="), std::string::npos)
         << lines[0];
+}
+
+TEST_F(AuditLogTest, ARecordCutShortBeforeIsEndedSoTheNextStartsALineOfItsOwn)
+{
+    const std::string path = stateHome_ + "/korvan/commands.log";
+    AuditLog log(path);
+    const AuditRecord first = auditRecordNow(7, true, "panel", "sim", "simulated");
+    log.append(first);
+    {
+        std::ofstream cut(path, std::ios::app);
+        cut << formatAuditRecord(auditRecordNow(8, true, "panel", "sim", "simulated")).substr(0, 40);
+    }
+    const AuditRecord third = auditRecordNow(9, false, "panel", "sim", "simulated");
+    log.append(third);
+    const auto lines = auditLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(parseAuditRecord(lines[0]), first);
+    EXPECT_EQ(parseAuditRecord(lines[1]), std::nullopt);
+    EXPECT_EQ(parseAuditRecord(lines[2]), third);
 }
 
 TEST_F(AuditLogTest, TheDefaultPathFollowsXdgStateHome)

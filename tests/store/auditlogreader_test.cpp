@@ -81,6 +81,20 @@ TEST(AuditLogReaderTest, SkipsWhatIsNotARecordAndCountsIt)
     EXPECT_EQ(back.firstUnreadable, 3u);
 }
 
+// A full disk keeps any part of a record; the next writer's record may follow on its line.
+TEST(AuditLogReaderTest, ARecordCutShortAnywhereNeverTakesTheNextOnesPlace)
+{
+    const std::string torn = formatAuditRecord(record(2, "failed: ended by SIGTERM"));
+    const std::string next = formatAuditRecord(record(31, "sent"));
+    for (std::size_t cut = 1; cut < torn.size(); ++cut) {
+        const ReadBack back = readBack(formatAuditRecord(record(1)) + "\n" + torn.substr(0, cut) + next + "\n");
+        ASSERT_EQ(back.records.size(), 2u) << "cut after " << cut << " bytes";
+        EXPECT_EQ(back.records[1], record(31, "sent")) << "cut after " << cut << " bytes";
+        EXPECT_EQ(back.unreadable, 1u) << "cut after " << cut << " bytes";
+        EXPECT_EQ(back.firstUnreadable, 2u);
+    }
+}
+
 TEST(AuditLogReaderTest, AReadErrorIsReported)
 {
     const int fd = ::open("/", O_RDONLY | O_DIRECTORY);

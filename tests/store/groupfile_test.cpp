@@ -143,6 +143,33 @@ TEST_F(GroupFileTest, OnlyARegularFileIsAGroup)
     }
 }
 
+// A linked group file is changed where the link points, the link kept; a linked file that
+// is no group is refused without a byte of it in the message.
+TEST_F(GroupFileTest, ALinkedGroupIsWrittenThroughItsLink)
+{
+    std::filesystem::create_directory(dir / "kept");
+    writeBytes(dir / "kept" / "pumps.data", " 5 -1");
+    std::filesystem::create_symlink(dir / "kept" / "pumps.data", dir / "pumps.data");
+    GroupResult pumps = GroupFile::openGroup("pumps", dir);
+    ASSERT_TRUE(pumps.group) << pumps.error;
+    EXPECT_EQ(pumps.group->appendDevice(7), std::nullopt);
+    EXPECT_EQ(pumps.group->removeDevice(5), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "pumps.data"));
+    EXPECT_EQ(readBytes(dir / "kept" / "pumps.data"), " 7 -1");
+
+    writeBytes(dir / "kept" / "notes", "hunter2 and more");
+    std::filesystem::create_symlink(dir / "kept" / "notes", dir / "notes.data");
+    GroupResult notes = GroupFile::openGroup("notes", dir);
+    ASSERT_TRUE(notes.group && notes.group->damage());
+    const std::optional<std::string> refused = notes.group->appendDevice(1);
+    ASSERT_TRUE(refused);
+    for (const std::string& message : {*notes.group->damage(), *refused}) {
+        EXPECT_NE(message.find("damaged at byte 1"), std::string::npos) << message;
+        EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
+    }
+    EXPECT_EQ(readBytes(dir / "kept" / "notes"), "hunter2 and more");
+}
+
 TEST_F(GroupFileTest, CreateKeepsAGroupThatAppearedMeanwhile)
 {
     writeBytes(dir / "g.data", " 4 -1");
