@@ -50,8 +50,8 @@ std::variant<std::unique_ptr<MqttClient>, std::string> MqttClient::create(Statio
     mosquitto* mosq = mq.mosquitto_new(id.c_str(), true, nullptr);
     if (!mosq)
         return std::string("cannot make an MQTT client: ") + std::strerror(errno);
-    std::unique_ptr<MqttClient> client(new MqttClient(mq, mosq, std::move(instance), settings, std::move(subscriptions),
-                                                       std::move(handlers)));
+    std::unique_ptr<MqttClient> client(new MqttClient(mq, mosq, std::move(instance), settings, willTopic,
+                                                       std::move(subscriptions), std::move(handlers)));
 
     auto check = [&mq](int rc, const char* what) -> std::string {
         return rc == MOSQ_ERR_SUCCESS ? std::string() : std::string(what) + ": " + mq.mosquitto_strerror(rc);
@@ -84,7 +84,7 @@ std::variant<std::unique_ptr<MqttClient>, std::string> MqttClient::create(Statio
 }
 
 MqttClient::MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, std::string instance, const StationSettings& settings,
-                       std::vector<Subscription> subscriptions, Handlers handlers)
+                       const std::string& willTopic, std::vector<Subscription> subscriptions, Handlers handlers)
     : mq_(mq),
       mosq_(mosq),
       host_(settings.host),
@@ -99,7 +99,8 @@ MqttClient::MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, std::string 
       subscriptions_(std::move(subscriptions)),
       handlers_(std::move(handlers)),
       instance_(std::move(instance)),
-      instanceTopic_("korvan/" + settings.station + "/instance")
+      instanceTopic_("korvan/" + settings.station + "/instance"),
+      willTopic_(willTopic)
 {
     mq_.mosquitto_user_data_set(mosq_, this);
     mq_.mosquitto_connect_v5_callback_set(mosq_, onConnect);
@@ -147,6 +148,8 @@ void MqttClient::send(const std::string& topic, const std::string& payload, bool
 {
     if (putOut_ || !linkUp_)
         return;
+    if (topic == willTopic_ && payload == kOffline)
+        leaving_ = true;
     // The acknowledgement can come before the library returns: the id is noted first.
     std::lock_guard lock(sentMutex_);
     int mid = 0;
@@ -378,6 +381,9 @@ void MqttClient::ready()
         if (!subscription.essential)
             subscribe(subscription);
     handlers_.connected();
+    // Watched after the station's own online: an offline there while it runs is the will of
+    // an instance gone (put out, or dead and only now found so by the broker).
+    subscribe({willTopic_, false});
     std::vector<Pending> kept;
     {
         std::lock_guard lock(sentMutex_);
@@ -400,6 +406,13 @@ void MqttClient::onMessage(mosquitto*, void* self, const mosquitto_message* mess
     if (message->payloadlen < 0 || static_cast<std::size_t>(message->payloadlen) > client->maxPacketSize_) {
         client->handlers_.say("dropped a message of " + std::to_string(message->payloadlen) +
                               " bytes, larger than max_packet_size (" + std::to_string(client->maxPacketSize_) + ")");
+        return;
+    }
+    if (message->topic && client->willTopic_ == message->topic) {
+        const std::string_view said(static_cast<const char*>(message->payload),
+                                    message->payload ? static_cast<std::size_t>(message->payloadlen) : 0);
+        if (said == kOffline && !client->leaving_)
+            client->send(client->willTopic_, "online", true, nullptr);
         return;
     }
     if (message->topic && client->instanceTopic_ == message->topic) {

@@ -29,7 +29,9 @@
 // hears another id there knows that another instance of its name is connected, and stops
 // (through `fatal`) instead of serving beside it; once put out it publishes nothing more
 // (not even offline: the other one is online). The client id is the station's name and the
-// instance id, so the broker never throws one out for the other and neither flaps.
+// instance id, so the broker never throws one out for the other and neither flaps. An
+// offline on the availability topic while the station runs (the will of an instance gone)
+// is answered with online.
 //
 // finish() ends the loop cleanly: what is still on its way out (the station's `offline`) is
 // delivered first, for a few seconds at most, then the client disconnects.
@@ -92,7 +94,7 @@ public:
 
 private:
     MqttClient(const MosquittoLibrary& mq, mosquitto* mosq, std::string instance, const StationSettings& settings,
-               std::vector<Subscription> subscriptions, Handlers handlers);
+               const std::string& willTopic, std::vector<Subscription> subscriptions, Handlers handlers);
 
     int connectOnce();    // the first address that takes the connection, or the last failure
     int pumpUntilDown();  // how the connection ended
@@ -154,6 +156,8 @@ private:
 
     const std::string instance_;       // this process's id among the station's instances
     const std::string instanceTopic_;  // korvan/STATION/instance
+    const std::string willTopic_;      // korvan/STATION/availability
+    std::atomic<bool> leaving_{false};  // the station said offline itself
     std::atomic<bool> putOut_{false};
 };
 
