@@ -211,8 +211,9 @@ TEST_F(StationTest, TheResultGoesToTheResponseTopicWithTheCorrelationData)
 {
     Station station = make();
     Message message{"korvan/lab1/device/7/set", "{\"state\": \"ON\", \"client\": \"flow\"}", false, ""};
+    const std::string correlation("\x01\x00id", 4);  // binary, a 0 byte in it
     message.responseTopic = "replies/flow";
-    message.correlation = std::string("\x01\x00id", 4);
+    message.correlation = correlation;
     station.received(message);
     message.payload = "toggle";
     station.received(message);
@@ -223,7 +224,7 @@ TEST_F(StationTest, TheResultGoesToTheResponseTopicWithTheCorrelationData)
             answers.push_back(m);
     ASSERT_EQ(answers.size(), 2u);
     for (const Published& answer : answers) {
-        EXPECT_EQ(answer.correlation, std::string("\x01\x00id", 4));
+        EXPECT_EQ(answer.correlation, correlation);
         EXPECT_FALSE(answer.retain);
     }
     EXPECT_EQ(json::parse(answers[1].payload)["origin"], "mqtt flow");
