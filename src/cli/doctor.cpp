@@ -1,6 +1,6 @@
 // korvan doctor: checks, for the user who runs it, what driving a real parallel port needs,
-// and prints the fix for each check that fails. Exit 0 when a real port opens and claims,
-// 1 otherwise. The real-time checks only advise: without them the pulses are wider under load.
+// and prints the fix for each check that fails. Exit 0 when a real port opens and claims
+// and no check failed, 1 otherwise. The real-time checks only advise: without them the pulses are wider under load.
 // The checks and their fixes are the steps of the README's "A real parallel port", in its
 // order and with its commands (tests/cli/doctor_test.cpp holds the two together).
 #include <cerrno>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "port/Ieee1284Port.h"
+#include "port/openPort.h"
 #include "port/RealTime.h"
 
 namespace korvan::cli {
@@ -120,6 +120,19 @@ void checkDevice(Report& report, const std::string& device)
                         groupName + "\", MODE=\"0660\"`)");
 }
 
+// The printer driver lp, bound to a port, writes whatever is printed on the data lines, and
+// holds the port while it prints.
+bool printerDriverBound(Report& report, const std::string& device)
+{
+    const std::string name = device.substr(device.rfind('/') + 1);
+    struct stat st {};
+    if (stat(("/proc/sys/dev/parport/" + name + "/devices/lp").c_str(), &st) != 0)
+        return false;
+    report.fail("the printer driver lp is bound to " + name + ": whatever is printed goes out on the equipment's lines",
+                "`sudo rmmod lp`");
+    return true;
+}
+
 void checkRealTime(Report& report, const std::string& portGroup)
 {
     rlimit rtprio{};
@@ -182,17 +195,25 @@ int doctor()
     for (const auto& device : devices)
         checkDevice(report, device);
 
-    // The test claim is taken under the port's lock, so it never disturbs a sequence.
-    auto port = Ieee1284Port::openFirst();
-    const bool ready = std::holds_alternative<Ieee1284Port::Opened>(port);
-    if (ready && std::get<Ieee1284Port::Opened>(port).inUse)
-        report.ok("libieee1284 opened " + std::get<Ieee1284Port::Opened>(port).port->name() +
+    bool printerDriver = false;
+    for (const auto& device : devices)
+        printerDriver = printerDriverBound(report, device) || printerDriver;
+
+    // The claim is taken under the port's lock, so it never disturbs a sequence, and leaves
+    // the lines at 0.
+    const std::string via = devices.empty() ? "libieee1284" : "ppdev";
+    auto port = openFirstRealPort();
+    const bool ready = std::holds_alternative<OpenedRealPort>(port);
+    if (ready && std::get<OpenedRealPort>(port).inUse)
+        report.ok(via + " opened " + std::get<OpenedRealPort>(port).port->name() +
                   " (another sender is using it now, so its claim was not tried)");
     else if (ready)
-        report.ok("libieee1284 opened and claimed " + std::get<Ieee1284Port::Opened>(port).port->name());
+        report.ok(via + " opened and claimed " + std::get<OpenedRealPort>(port).port->name());
+    if (ready)
+        std::printf("info  %s\n", std::get<OpenedRealPort>(port).zeroed.c_str());
     else {
         const PortError& error = std::get<PortError>(port);
-        report.fail("libieee1284 cannot open and claim a port: " + error.message +
+        report.fail(via + " cannot open and claim a port: " + error.message +
                         (error.detail.empty() ? "" : "; " + error.detail),
                     "fix the failures above; another program (a printer spooler, lp) may hold the port: `sudo "
                     "rmmod lp`");
@@ -200,9 +221,12 @@ int doctor()
     port = PortError{};  // closes the port before the real-time checks
 
     checkRealTime(report, devices.empty() ? kPortGroup : groupOf(devices.front()));
-    std::printf(ready ? "\na real port is ready: korvan --port auto will use it\n"
-                      : "\nno real port is ready: korvan --port auto will fall back to the receiver model (sim)\n");
-    return ready ? 0 : 1;
+    if (ready && printerDriver)
+        std::printf("\nthe port opens, but the printer driver lp shares it: remove lp first\n");
+    else
+        std::printf(ready ? "\na real port is ready: korvan --port auto will use it\n"
+                          : "\nno real port is ready: korvan --port auto will fall back to the receiver model (sim)\n");
+    return ready && !printerDriver ? 0 : 1;
 }
 
 }  // namespace
