@@ -73,6 +73,11 @@ std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const Po
         return *error;
     }
     OpenedPort backend = std::move(std::get<OpenedPort>(opened));
+    // The headless host's clock is virtual: on it a pulse takes no wall time at all, which no
+    // receiver could count.
+    if (options.hostVirtualClock && backend.port->reachesEquipment())
+        return PortError{"the headless console runs on a virtual clock, on which the pulses on " +
+                         backend.port->name() + " would take no time at all: give --port sim or --port none"};
     if (!backend.warning.empty())
         std::fprintf(stderr, "korvan: %s\n", backend.warning.c_str());
     if (options.verbose && !backend.detail.empty())
