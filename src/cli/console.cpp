@@ -96,7 +96,7 @@ int runConsole(const ConsoleOptions& options)
         return kBadUsageStatus;
     }
     if (options.port.port.empty() && !isPortSpec(settings.port)) {
-        std::fprintf(stderr, "korvan: %s: port: unknown port backend \"%s\" (auto, sim, none or ieee1284:NAME)\n",
+        std::fprintf(stderr, "korvan: %s: port: unknown port backend \"%s\" (auto, sim, none, ieee1284:NAME or gpio:CHIP:A,B,C)\n",
                      settingsFile.c_str(), settings.port.c_str());
         return kBadUsageStatus;
     }

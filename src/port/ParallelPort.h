@@ -23,6 +23,7 @@
 // Backends (chosen by name at run time, see openPort.h):
 //   ieee1284:NAME  a real port: through the kernel's ppdev (ieee1284:parport0, PpdevPort.h),
 //                  else through libieee1284 (ieee1284:0x378, Ieee1284Port.h)
+//   gpio:CHIP:A,B,C  D0, D1, D2 on three GPIO lines of one chip (GpioSpec.h, GpioPort.h)
 //   sim            the receiver model: decodes the pulse train as the equipment would
 //   none           writes go nowhere (but to any trace)
 //   auto           the first real port that opens and claims, else sim with a warning

@@ -1,5 +1,6 @@
 #include "port/openPort.h"
 
+#include "port/GpioPort.h"
 #include "port/Ieee1284Port.h"
 #include "port/NullPort.h"
 #include "port/SimPort.h"
@@ -57,7 +58,8 @@ RealPortOpening openFirstRealPort()
 bool isPortSpec(const std::string& spec)
 {
     return spec == "auto" || spec == "sim" || spec == "none" ||
-           (spec.starts_with(kIeee1284Prefix) && spec.size() > kIeee1284Prefix.size());
+           (spec.starts_with(kIeee1284Prefix) && spec.size() > kIeee1284Prefix.size()) ||
+           (spec.starts_with(kGpioPrefix) && spec.size() > kGpioPrefix.size());
 }
 
 std::variant<OpenedPort, PortError> openPort(const std::string& spec, AutoFallback fallback)
@@ -80,10 +82,19 @@ std::variant<OpenedPort, PortError> openPort(const std::string& spec, AutoFallba
                                          "(`korvan doctor` says what a real port needs)",
                          error.detail);
     }
+    if (spec.starts_with(kGpioPrefix)) {
+        auto parsed = parseGpioSpec(spec);
+        if (auto* mistake = std::get_if<std::string>(&parsed))
+            return PortError{spec + ": " + *mistake};
+        auto found = GpioPort::open(std::get<GpioSpec>(parsed));
+        if (auto* opened = std::get_if<GpioPort::Opened>(&found))
+            return OpenedPort{std::move(opened->port), std::move(opened->lock), {}};
+        return std::get<PortError>(found);
+    }
     if (isPortSpec(spec)) {
         return real(openRealPort(spec.substr(kIeee1284Prefix.size())));
     }
-    return PortError{"unknown port backend \"" + spec + "\" (auto, sim, none or ieee1284:NAME)"};
+    return PortError{"unknown port backend \"" + spec + "\" (auto, sim, none, ieee1284:NAME or gpio:CHIP:A,B,C)"};
 }
 
 }  // namespace korvan

@@ -1,5 +1,5 @@
 // Opening a port backend by its name on the command line or in the settings:
-// "auto", "sim", "none" or "ieee1284:NAME" (see ParallelPort.h), with the lock that every
+// "auto", "sim", "none", "ieee1284:NAME" or "gpio:CHIP:A,B,C" (see ParallelPort.h), with the lock that every
 // sender of that port takes for each sequence (see PortLock.h).
 #pragma once
 
