@@ -19,29 +19,30 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/doctor_checks.h"
+#include "port/GpioSpec.h"
 #include "port/openPort.h"
 #include "port/RealTime.h"
 
 namespace korvan::cli {
-namespace {
 
 constexpr const char* kModulesFile = "/etc/modules-load.d/korvan.conf";
 constexpr const char* kLimitsFile = "/etc/security/limits.d/korvan.conf";
 constexpr const char* kPortGroup = "lp";  // the group of /dev/parport* on Debian, when there is none to ask
-constexpr const char* kLogInAgain = ", then log out and in again";
 
-class Report {
-public:
-    void ok(const std::string& what) { std::printf("ok    %s\n", what.c_str()); }
-    void fail(const std::string& what, const std::string& fix)
-    {
-        std::printf("FAIL  %s\n      fix: %s\n", what.c_str(), fix.c_str());
-    }
-    void advise(const std::string& what, const std::string& fix)
-    {
-        std::printf("warn  %s\n      fix: %s\n", what.c_str(), fix.c_str());
-    }
-};
+void Report::ok(const std::string& what) { std::printf("ok    %s\n", what.c_str()); }
+
+void Report::fail(const std::string& what, const std::string& fix)
+{
+    std::printf("FAIL  %s\n      fix: %s\n", what.c_str(), fix.c_str());
+}
+
+void Report::advise(const std::string& what, const std::string& fix)
+{
+    std::printf("warn  %s\n      fix: %s\n", what.c_str(), fix.c_str());
+}
+
+void Report::info(const std::string& what) { std::printf("info  %s\n", what.c_str()); }
 
 std::string userName()
 {
@@ -61,14 +62,16 @@ std::vector<std::string> parportDevices()
     return devices;
 }
 
-std::string groupOf(const std::string& device)
+std::string groupOf(const std::string& device, const std::string& otherwise)
 {
     struct stat st {};
     if (stat(device.c_str(), &st) != 0)
-        return kPortGroup;
+        return otherwise;
     const group* gr = getgrgid(st.st_gid);
     return gr ? gr->gr_name : std::to_string(st.st_gid);
 }
+
+namespace {
 
 // A limits.d line for the port's group, as a command that appends it.
 std::string addLimit(const std::string& portGroup, const std::string& limit)
@@ -88,6 +91,8 @@ bool ppdevLoaded()
     return false;
 }
 
+}  // namespace
+
 bool inGroup(gid_t gid)
 {
     if (getegid() == gid)
@@ -101,12 +106,14 @@ bool inGroup(gid_t gid)
     return false;
 }
 
+namespace {
+
 void checkDevice(Report& report, const std::string& device)
 {
     struct stat st {};
     if (stat(device.c_str(), &st) != 0)
         return;
-    const std::string groupName = groupOf(device);
+    const std::string groupName = groupOf(device, kPortGroup);
     if (access(device.c_str(), R_OK | W_OK) == 0) {
         report.ok(device + " can be read and written by " + userName());
         return;
@@ -133,6 +140,8 @@ bool printerDriverBound(Report& report, const std::string& device)
     return true;
 }
 
+}  // namespace
+
 void checkRealTime(Report& report, const std::string& portGroup)
 {
     rlimit rtprio{};
@@ -158,8 +167,8 @@ void checkRealTime(Report& report, const std::string& portGroup)
     std::ifstream runtime("/proc/sys/kernel/sched_rt_runtime_us");
     long long runtimeUs = 0;
     if (runtime >> runtimeUs && runtimeUs >= 0)
-        std::printf("info  the kernel lets a real-time thread run %lld us of every second (sched_rt_runtime_us)\n",
-                    runtimeUs);
+        report.info("the kernel lets a real-time thread run " + std::to_string(runtimeUs) +
+                    " us of every second (sched_rt_runtime_us)");
 
     // Only the limit is checked: locking for real would fault in all of the process.
     rlimit memlock{};
@@ -171,6 +180,8 @@ void checkRealTime(Report& report, const std::string& portGroup)
                           " KiB of memory can be locked (RLIMIT_MEMLOCK): the sender's memory stays unlocked",
                       addLimit(portGroup, "memlock unlimited"));
 }
+
+namespace {
 
 int doctor()
 {
@@ -220,7 +231,7 @@ int doctor()
     }
     port = PortError{};  // closes the port before the real-time checks
 
-    checkRealTime(report, devices.empty() ? kPortGroup : groupOf(devices.front()));
+    checkRealTime(report, devices.empty() ? kPortGroup : groupOf(devices.front(), kPortGroup));
     if (ready && printerDriver)
         std::printf("\nthe port opens, but the printer driver lp shares it: remove lp first\n");
     else
@@ -234,8 +245,18 @@ int doctor()
 void addDoctorCommand(CLI::App& app, Runner& run)
 {
     auto* sub = app.add_subcommand("doctor", "check what a real parallel port needs, and say how to fix what is missing");
-    sub->footer("Example:\n  korvan doctor");
-    sub->callback([&run] { run = [] { return doctor(); }; });
+    auto port = std::make_shared<std::string>();
+    sub->add_option("--port", *port, "check three GPIO lines instead of a parallel port")
+        ->type_name("gpio:CHIP:A,B,C")
+        ->check([](const std::string& spec) {
+            auto parsed = parseGpioSpec(spec);
+            auto* mistake = std::get_if<std::string>(&parsed);
+            if (!spec.starts_with(kGpioPrefix))
+                return std::string("doctor checks GPIO lines given as gpio:CHIP:A,B,C; without --port, the parallel port");
+            return mistake ? "\"" + spec + "\": " + *mistake : std::string();
+        });
+    sub->footer("Examples:\n  korvan doctor\n  korvan doctor --port gpio:gpiochip0:17,27,22");
+    sub->callback([&run, port] { run = [port] { return port->empty() ? doctor() : gpioDoctor(*port); }; });
 }
 
 }  // namespace korvan::cli
