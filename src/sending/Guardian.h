@@ -8,7 +8,8 @@
 // guardian drives the lines to 0 through the shared open port (unless a signal handler of
 // the sender did), writes that 0 as the last record of every trace (again if a dying thread of the sender wrote once more
 // meanwhile), and gives the port back (its claim and its lock) before anything that could
-// wait. Then it writes the audit records the sender owed: the command in hand as far as it
+// wait. (A backend that opens its lines anew for each sequence, as the gpio backend requests
+// them, hands each request over on its own, see GpioPort.h.) Then it writes the audit records the sender owed: the command in hand as far as it
 // got ("zeroed by the guardian", "failed: ended by SIGTERM ...", or "failed: ... could not
 // drive the lines to 0" when the port refused the 0, also said on stderr), every later one
 // "skipped: the sender ended". The log is opened as the sender opens it (AuditLog.h). When
