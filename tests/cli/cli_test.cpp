@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         Misplaced{"StatsWithSend", "send 7 on --port none --trace t.trace", "--stats",
                   "korvan send: --stats means nothing for send (it is an option of decode)"},
         Misplaced{"PortWithDecode", "decode given.trace", "--port none",
-                  "korvan decode: --port means nothing for decode (it is an option of the console, send, group and serve)"},
+                  "korvan decode: --port means nothing for decode (it is an option of the console, send, group, doctor and serve)"},
         Misplaced{"TraceWithPasswd", "passwd --config p.toml", "--trace t.trace",
                   "korvan passwd: --trace means nothing for passwd (it is an option of the console, send, group and serve)"},
         Misplaced{"ConfigWithDoctor", "doctor", "--config p.toml",

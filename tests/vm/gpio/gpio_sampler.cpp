@@ -3,16 +3,20 @@
 // pull when nobody drives it) as fast as it can, and writes every change as a korvan port
 // trace (D0 from the first file), which `korvan decode` reads like korvan's own. It runs
 // until SIGTERM or SIGINT, or for SECONDS at most; OUT.ready appears after the first sample.
-// It runs on the last CPU at a real-time priority above the sender's, which the caller keeps
-// on another CPU, so that it sees every pulse; but a virtual machine's CPU can stop for a
-// while when its host is busy, so the trace's second line says the longest time between two
-// samples, and a pulse shorter than that may have been missed.
 //
 //   gpio_sampler [--invert] [--seconds S] [--kill-in VALUE PID] OUT VALUE_D0 VALUE_D1 VALUE_D2
 //
 // --invert turns the levels into the protocol's values of active-low lines. --kill-in sends
 // SIGKILL to PID 5 ms into the first pulse of VALUE that it sees, so that the sender dies
 // with that value on the lines.
+//
+// The three files are read one after another, so a change between two reads shows a mix of
+// the old value and the new for one sample: a value counts only once two samples in a row
+// agree, at the time of the first. The sampler runs on the last CPU at a real-time priority
+// above the sender's, which the caller keeps on another CPU; but a virtual machine's CPU
+// can stop for a while when its host is busy, so every stretch of 100 us or more without a
+// sample is written at the end as a comment `# blind FROM TO` (microseconds, as the times),
+// and the trace's wall clock at time 0 is that of korvan's traces, to lay them side by side.
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -92,20 +96,30 @@ int main(int argc, char** argv)
     std::signal(SIGINT, [](int) { stop = true; });
 
     std::vector<std::pair<long long, int>> changes;
+    std::vector<std::pair<long long, long long>> blind;
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
     const long long start = nowUs();
     const long long end = start + static_cast<long long>(seconds * 1e6);
     long long samples = 0;
     long long longestGapUs = 0;
     long long previous = start;
     int last = -1;
+    int candidate = -1;
+    long long candidateUs = 0;
     for (long long t = start; !stop && t < end; previous = t, t = nowUs(), ++samples) {
         longestGapUs = std::max(longestGapUs, t - previous);
+        if (t - previous >= 100)
+            blind.emplace_back(previous - start, t - start);
         int value = level(fds[0]) | level(fds[1]) << 1 | level(fds[2]) << 2;
         if (invert)
             value ^= 7;
-        if (value != last)
-            changes.emplace_back(t - start, last = value);
-        if (victim > 0 && value == killValue && t - changes.back().first - start >= 5000) {
+        if (value != candidate) {
+            candidate = value;
+            candidateUs = t - start;
+        } else if (value != last)
+            changes.emplace_back(candidateUs, last = value);
+        if (victim > 0 && last == killValue && value == last && t - changes.back().first - start >= 5000) {
             kill(victim, SIGKILL);
             victim = 0;
         }
@@ -118,9 +132,13 @@ int main(int argc, char** argv)
         std::perror(out.c_str());
         return 1;
     }
-    std::fprintf(file, "# korvan port trace 1\n# gpio_sampler: %lld samples in %lld us, longest gap %lld us\n", samples,
-                 spanUs, longestGapUs);
+    char origin[32];
+    strftime(origin, sizeof origin, "%Y-%m-%dT%H:%M:%S", gmtime(&wall.tv_sec));
+    std::fprintf(file, "# korvan port trace 1\n# wall clock at time 0: %s.%06ldZ\n", origin, wall.tv_nsec / 1000);
+    std::fprintf(file, "# gpio_sampler: %lld samples in %lld us, longest gap %lld us\n", samples, spanUs, longestGapUs);
     for (const auto& [t, value] : changes)
         std::fprintf(file, "%lld %d\n", t, value);
+    for (const auto& [from, to] : blind)
+        std::fprintf(file, "# blind %lld %lld\n", from, to);
     return std::fclose(file) == 0 ? 0 : 1;
 }
