@@ -51,6 +51,59 @@ bool checkAccess(Report& report, const std::string& path)
     return false;
 }
 
+// Each line and who holds it now; false when another program holds one.
+bool checkLines(Report& report, const GpioSpec& spec, const GpioLines& lines)
+{
+    auto opened = GpioChip::open(lines.chipPath);
+    auto* chip = std::get_if<GpioChip>(&opened);
+    if (!chip)
+        return true;
+    bool free = true;
+    const char* role[] = {"D0", "D1", "D2"};
+    for (std::size_t i = 0; i < lines.offsets.size(); ++i) {
+        const auto line = chip->line(lines.offsets[i]);
+        if (!line)
+            continue;
+        const std::string what = std::string(role[i]) + " is " + lineText(*line) + " of " + lines.chipName;
+        if (!line->used)
+            report.ok(what + ", free");
+        else if (line->consumer == spec.consumer)
+            report.ok(what + ", in use by \"" + line->consumer + "\" (another sender's sequence, or a program "
+                      "that calls itself the same: give korvan its own name with :consumer=NAME)");
+        else {
+            free = false;
+            report.fail(what + ", held by " + (line->consumer.empty() ? "another program" : "\"" + line->consumer + "\""),
+                        "free the line from that program (for a kernel driver such as an LED's, remove its "
+                        "device-tree overlay), or wire the receiver to other lines");
+        }
+    }
+    return free;
+}
+
+// A trial request of the lines, under the port's lock so that it never disturbs a sequence.
+bool tryRequest(Report& report, const GpioSpec& spec)
+{
+    auto port = GpioPort::open(spec);
+    if (auto* error = std::get_if<PortError>(&port)) {
+        report.fail("the lines cannot be opened: " + error->message, "fix the failures above");
+        return false;
+    }
+    auto& trial = std::get<GpioPort::Opened>(port);
+    const PortLock::Wait noWait{std::chrono::milliseconds(0), std::chrono::milliseconds(0), [](const std::string&) {}, {}};
+    if (trial.lock->acquire(noWait)) {
+        report.ok(trial.port->name() + " opened (another sender is using it now, so no request was tried)");
+        return true;
+    }
+    const auto refused = trial.port->begin();
+    trial.port->end();
+    trial.lock->release();
+    if (refused)
+        report.fail("the lines cannot be requested: " + refused->message, "fix the failures above");
+    else
+        report.ok("the lines of " + trial.port->name() + " were requested and released");
+    return !refused;
+}
+
 }  // namespace
 
 int gpioDoctor(const std::string& text)
@@ -81,60 +134,11 @@ int gpioDoctor(const std::string& text)
     else {
         const GpioLines& lines = std::get<GpioLines>(found);
         group = groupOf(lines.chipPath, kGpioGroup);
-        auto opened = GpioChip::open(lines.chipPath);
-        bool free = true;
-        if (auto* chip = std::get_if<GpioChip>(&opened)) {
-            const char* role[] = {"D0", "D1", "D2"};
-            for (std::size_t i = 0; i < lines.offsets.size(); ++i) {
-                const auto line = chip->line(lines.offsets[i]);
-                if (!line)
-                    continue;
-                const std::string what = std::string(role[i]) + " is " + lineText(*line) + " of " + lines.chipName;
-                if (!line->used)
-                    report.ok(what + ", free");
-                else if (line->consumer == spec.consumer)
-                    report.ok(what + ", in use by \"" + line->consumer + "\" (another sender's sequence, or a program "
-                              "that calls itself the same: give korvan its own name with :consumer=NAME)");
-                else {
-                    free = false;
-                    report.fail(what + ", held by " +
-                                    (line->consumer.empty() ? "another program" : "\"" + line->consumer + "\""),
-                                "free the line from that program (for a kernel driver such as an LED's, remove its "
-                                "device-tree overlay), or wire the receiver to other lines");
-                }
-            }
-        }
+        const bool free = checkLines(report, spec, lines);
         report.info(spec.activeLow ? "the lines are active-low: a 1 of the protocol drives the line low"
                                    : "the lines are active-high: a 1 of the protocol drives the line high (add "
                                      ":active-low for opto-couplers that conduct on a low output)");
-        if (free) {
-            auto port = GpioPort::open(spec);
-            if (auto* error = std::get_if<PortError>(&port))
-                report.fail("the lines cannot be opened: " + error->message, "fix the failures above");
-            else {
-                auto& ready_port = std::get<GpioPort::Opened>(port);
-                // A trial request under the port's lock, so it never disturbs a sequence.
-                const bool inUse =
-                    ready_port.lock
-                        ->acquire({std::chrono::milliseconds(0), std::chrono::milliseconds(0),
-                                   [](const std::string&) {}, {}})
-                        .has_value();
-                if (inUse) {
-                    report.ok(ready_port.port->name() + " opened (another sender is using it now, so no request "
-                              "was tried)");
-                    ready = true;
-                } else {
-                    auto refused = ready_port.port->begin();
-                    ready_port.port->end();
-                    ready_port.lock->release();
-                    if (refused)
-                        report.fail("the lines cannot be requested: " + refused->message, "fix the failures above");
-                    else
-                        report.ok("the lines of " + ready_port.port->name() + " were requested and released");
-                    ready = !refused;
-                }
-            }
-        }
+        ready = free && tryRequest(report, spec);
     }
 
     checkRealTime(report, group == "root" ? kGpioGroup : group);
