@@ -157,6 +157,11 @@ std::optional<PortError> GpioPort::begin()
 
 void GpioPort::end()
 {
+    // In a guardian, the dead sender's request, at 0 already: let go of it with the port.
+    if (handed_ >= 0) {
+        ::close(handed_);
+        handed_ = -1;
+    }
     if (request_ < 0)
         return;
     setValues(request_, 0);

@@ -13,8 +13,9 @@
 // made after it. So begin() hands each request over a socket pair made before the fork:
 // sent into the receiving end, the request stays in flight there, open, without waking
 // anyone. If the sender dies, the guardian's emergencyZero() receives it and drives the
-// lines to 0 through it; otherwise end() takes it back out itself and closes it with its
-// own, which releases the lines.
+// lines to 0 through it (and closes it at the guardian's end(), or its exit); otherwise the
+// sender's end() takes it back out itself and closes it with its own, which releases the
+// lines.
 //
 // Signals: emergencyZero is one ioctl on the request (or, with no request of its own, one
 // recvmsg first); it allocates nothing and takes no lock.
