@@ -70,7 +70,7 @@ public:
         return std::nullopt;
     }
     std::string name() const override { return "none"; }
-    void emergencyZero() noexcept override {}
+    bool emergencyZero() noexcept override { return true; }
 
     int onCommands = 0;
 };

@@ -16,6 +16,7 @@
 #include "store/Settings.h"
 #include "sending/signals.h"
 #include "console/startup.h"
+#include "port/GpioSpec.h"
 #include "port/openPort.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
@@ -95,8 +96,14 @@ int runConsole(const ConsoleOptions& options)
         std::fprintf(stderr, "korvan: %s\n", groupDir.error->c_str());
         return kBadUsageStatus;
     }
+    if (options.port.port.empty() && settings.port.starts_with(kGpioPrefix))
+        if (const auto parsed = parseGpioSpec(settings.port); std::holds_alternative<std::string>(parsed)) {
+            std::fprintf(stderr, "korvan: %s: port: \"%s\": %s\n", settingsFile.c_str(), settings.port.c_str(),
+                         std::get<std::string>(parsed).c_str());
+            return kBadUsageStatus;
+        }
     if (options.port.port.empty() && !isPortSpec(settings.port)) {
-        std::fprintf(stderr, "korvan: %s: port: unknown port backend \"%s\" (auto, sim, none or ieee1284:NAME)\n",
+        std::fprintf(stderr, "korvan: %s: port: unknown port backend \"%s\" (auto, sim, none, ieee1284:NAME or gpio:CHIP:A,B,C)\n",
                      settingsFile.c_str(), settings.port.c_str());
         return kBadUsageStatus;
     }

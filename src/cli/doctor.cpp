@@ -1,6 +1,6 @@
 // korvan doctor: checks, for the user who runs it, what driving a real parallel port needs,
-// and prints the fix for each check that fails. Exit 0 when a real port opens and claims,
-// 1 otherwise. The real-time checks only advise: without them the pulses are wider under load.
+// and prints the fix for each check that fails. Exit 0 when a real port opens and claims
+// and no check failed, 1 otherwise. The real-time checks only advise: without them the pulses are wider under load.
 // The checks and their fixes are the steps of the README's "A real parallel port", in its
 // order and with its commands (tests/cli/doctor_test.cpp holds the two together).
 #include <cerrno>
@@ -19,29 +19,30 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "port/Ieee1284Port.h"
+#include "cli/doctor_checks.h"
+#include "port/GpioSpec.h"
+#include "port/openPort.h"
 #include "port/RealTime.h"
 
 namespace korvan::cli {
-namespace {
 
 constexpr const char* kModulesFile = "/etc/modules-load.d/korvan.conf";
 constexpr const char* kLimitsFile = "/etc/security/limits.d/korvan.conf";
 constexpr const char* kPortGroup = "lp";  // the group of /dev/parport* on Debian, when there is none to ask
-constexpr const char* kLogInAgain = ", then log out and in again";
 
-class Report {
-public:
-    void ok(const std::string& what) { std::printf("ok    %s\n", what.c_str()); }
-    void fail(const std::string& what, const std::string& fix)
-    {
-        std::printf("FAIL  %s\n      fix: %s\n", what.c_str(), fix.c_str());
-    }
-    void advise(const std::string& what, const std::string& fix)
-    {
-        std::printf("warn  %s\n      fix: %s\n", what.c_str(), fix.c_str());
-    }
-};
+void Report::ok(const std::string& what) { std::printf("ok    %s\n", what.c_str()); }
+
+void Report::fail(const std::string& what, const std::string& fix)
+{
+    std::printf("FAIL  %s\n      fix: %s\n", what.c_str(), fix.c_str());
+}
+
+void Report::advise(const std::string& what, const std::string& fix)
+{
+    std::printf("warn  %s\n      fix: %s\n", what.c_str(), fix.c_str());
+}
+
+void Report::info(const std::string& what) { std::printf("info  %s\n", what.c_str()); }
 
 std::string userName()
 {
@@ -61,14 +62,16 @@ std::vector<std::string> parportDevices()
     return devices;
 }
 
-std::string groupOf(const std::string& device)
+std::string groupOf(const std::string& device, const std::string& otherwise)
 {
     struct stat st {};
     if (stat(device.c_str(), &st) != 0)
-        return kPortGroup;
+        return otherwise;
     const group* gr = getgrgid(st.st_gid);
     return gr ? gr->gr_name : std::to_string(st.st_gid);
 }
+
+namespace {
 
 // A limits.d line for the port's group, as a command that appends it.
 std::string addLimit(const std::string& portGroup, const std::string& limit)
@@ -88,6 +91,8 @@ bool ppdevLoaded()
     return false;
 }
 
+}  // namespace
+
 bool inGroup(gid_t gid)
 {
     if (getegid() == gid)
@@ -101,12 +106,14 @@ bool inGroup(gid_t gid)
     return false;
 }
 
+namespace {
+
 void checkDevice(Report& report, const std::string& device)
 {
     struct stat st {};
     if (stat(device.c_str(), &st) != 0)
         return;
-    const std::string groupName = groupOf(device);
+    const std::string groupName = groupOf(device, kPortGroup);
     if (access(device.c_str(), R_OK | W_OK) == 0) {
         report.ok(device + " can be read and written by " + userName());
         return;
@@ -119,6 +126,21 @@ void checkDevice(Report& report, const std::string& device)
                     "`sudo chmod g+rw " + device + "` (for good: a udev rule `KERNEL==\"parport*\", GROUP=\"" +
                         groupName + "\", MODE=\"0660\"`)");
 }
+
+// The printer driver lp, bound to a port, writes whatever is printed on the data lines, and
+// holds the port while it prints.
+bool printerDriverBound(Report& report, const std::string& device)
+{
+    const std::string name = device.substr(device.rfind('/') + 1);
+    struct stat st {};
+    if (stat(("/proc/sys/dev/parport/" + name + "/devices/lp").c_str(), &st) != 0)
+        return false;
+    report.fail("the printer driver lp is bound to " + name + ": whatever is printed goes out on the equipment's lines",
+                "`sudo rmmod lp`");
+    return true;
+}
+
+}  // namespace
 
 void checkRealTime(Report& report, const std::string& portGroup)
 {
@@ -145,8 +167,8 @@ void checkRealTime(Report& report, const std::string& portGroup)
     std::ifstream runtime("/proc/sys/kernel/sched_rt_runtime_us");
     long long runtimeUs = 0;
     if (runtime >> runtimeUs && runtimeUs >= 0)
-        std::printf("info  the kernel lets a real-time thread run %lld us of every second (sched_rt_runtime_us)\n",
-                    runtimeUs);
+        report.info("the kernel lets a real-time thread run " + std::to_string(runtimeUs) +
+                    " us of every second (sched_rt_runtime_us)");
 
     // Only the limit is checked: locking for real would fault in all of the process.
     rlimit memlock{};
@@ -158,6 +180,8 @@ void checkRealTime(Report& report, const std::string& portGroup)
                           " KiB of memory can be locked (RLIMIT_MEMLOCK): the sender's memory stays unlocked",
                       addLimit(portGroup, "memlock unlimited"));
 }
+
+namespace {
 
 int doctor()
 {
@@ -182,27 +206,38 @@ int doctor()
     for (const auto& device : devices)
         checkDevice(report, device);
 
-    // The test claim is taken under the port's lock, so it never disturbs a sequence.
-    auto port = Ieee1284Port::openFirst();
-    const bool ready = std::holds_alternative<Ieee1284Port::Opened>(port);
-    if (ready && std::get<Ieee1284Port::Opened>(port).inUse)
-        report.ok("libieee1284 opened " + std::get<Ieee1284Port::Opened>(port).port->name() +
+    bool printerDriver = false;
+    for (const auto& device : devices)
+        printerDriver = printerDriverBound(report, device) || printerDriver;
+
+    // The claim is taken under the port's lock, so it never disturbs a sequence, and leaves
+    // the lines at 0.
+    const std::string via = devices.empty() ? "libieee1284" : "ppdev";
+    auto port = openFirstRealPort();
+    const bool ready = std::holds_alternative<OpenedRealPort>(port);
+    if (ready && std::get<OpenedRealPort>(port).inUse)
+        report.ok(via + " opened " + std::get<OpenedRealPort>(port).port->name() +
                   " (another sender is using it now, so its claim was not tried)");
     else if (ready)
-        report.ok("libieee1284 opened and claimed " + std::get<Ieee1284Port::Opened>(port).port->name());
+        report.ok(via + " opened and claimed " + std::get<OpenedRealPort>(port).port->name());
+    if (ready)
+        std::printf("info  %s\n", std::get<OpenedRealPort>(port).zeroed.c_str());
     else {
         const PortError& error = std::get<PortError>(port);
-        report.fail("libieee1284 cannot open and claim a port: " + error.message +
+        report.fail(via + " cannot open and claim a port: " + error.message +
                         (error.detail.empty() ? "" : "; " + error.detail),
                     "fix the failures above; another program (a printer spooler, lp) may hold the port: `sudo "
                     "rmmod lp`");
     }
     port = PortError{};  // closes the port before the real-time checks
 
-    checkRealTime(report, devices.empty() ? kPortGroup : groupOf(devices.front()));
-    std::printf(ready ? "\na real port is ready: korvan --port auto will use it\n"
-                      : "\nno real port is ready: korvan --port auto will fall back to the receiver model (sim)\n");
-    return ready ? 0 : 1;
+    checkRealTime(report, devices.empty() ? kPortGroup : groupOf(devices.front(), kPortGroup));
+    if (ready && printerDriver)
+        std::printf("\nthe port opens, but the printer driver lp shares it: remove lp first\n");
+    else
+        std::printf(ready ? "\na real port is ready: korvan --port auto will use it\n"
+                          : "\nno real port is ready: korvan --port auto will fall back to the receiver model (sim)\n");
+    return ready && !printerDriver ? 0 : 1;
 }
 
 }  // namespace
@@ -210,8 +245,18 @@ int doctor()
 void addDoctorCommand(CLI::App& app, Runner& run)
 {
     auto* sub = app.add_subcommand("doctor", "check what a real parallel port needs, and say how to fix what is missing");
-    sub->footer("Example:\n  korvan doctor");
-    sub->callback([&run] { run = [] { return doctor(); }; });
+    auto port = std::make_shared<std::string>();
+    sub->add_option("--port", *port, "check three GPIO lines instead of a parallel port")
+        ->type_name("gpio:CHIP:A,B,C")
+        ->check([](const std::string& spec) {
+            auto parsed = parseGpioSpec(spec);
+            auto* mistake = std::get_if<std::string>(&parsed);
+            if (!spec.starts_with(kGpioPrefix))
+                return std::string("doctor checks GPIO lines given as gpio:CHIP:A,B,C; without --port, the parallel port");
+            return mistake ? "\"" + spec + "\": " + *mistake : std::string();
+        });
+    sub->footer("Examples:\n  korvan doctor\n  korvan doctor --port gpio:gpiochip0:17,27,22");
+    sub->callback([&run, port] { run = [port] { return port->empty() ? doctor() : gpioDoctor(*port); }; });
 }
 
 }  // namespace korvan::cli

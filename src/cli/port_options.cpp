@@ -15,15 +15,22 @@
 #include "port/TextTrace.h"
 #include "port/TracedPort.h"
 #include "port/VcdTrace.h"
+#include "port/GpioSpec.h"
 #include "port/openPort.h"
 
 namespace korvan::cli {
 
 void addPortOptions(CLI::App& app, PortOptions& options)
 {
-    app.add_option("--port", options.port, "auto, sim, none or ieee1284:NAME (default: the settings' port, else auto)")
+    app.add_option("--port", options.port,
+                   "auto, sim, none, ieee1284:NAME or gpio:CHIP:A,B,C (default: the settings' port, else auto)")
         ->type_name("BACKEND")
         ->check([](const std::string& spec) {
+            if (spec.starts_with(kGpioPrefix)) {
+                auto parsed = parseGpioSpec(spec);
+                auto* mistake = std::get_if<std::string>(&parsed);
+                return mistake ? quote(spec) + ": " + *mistake : std::string();
+            }
             if (isPortSpec(spec))
                 return std::string();
             static constexpr std::string_view backends[] = {"auto", "sim", "none"};
@@ -31,7 +38,7 @@ void addPortOptions(CLI::App& app, PortOptions& options)
             const bool bare = (spec.starts_with("parport") || spec.starts_with("0x")) && quote(spec) == '"' + spec + '"';
             return "unknown port backend " + quote(spec) +
                    (bare ? " (did you mean ieee1284:" + spec + "?)" : didYouMean(spec, backends)) +
-                   ": give auto, sim, none or ieee1284:NAME";
+                   ": give auto, sim, none, ieee1284:NAME or gpio:CHIP:A,B,C";
         });
     app.add_option("--trace", options.trace, "write every port write to FILE as \"TIME VALUE\" lines")->type_name("FILE");
     app.add_option("--vcd", options.vcd, "write every port write to FILE as a Value Change Dump")->type_name("FILE");
@@ -73,6 +80,11 @@ std::variant<std::unique_ptr<PortSession>, PortError> PortSession::open(const Po
         return *error;
     }
     OpenedPort backend = std::move(std::get<OpenedPort>(opened));
+    // The headless host's clock is virtual: on it a pulse takes no wall time at all, which no
+    // receiver could count.
+    if (options.hostVirtualClock && backend.port->reachesEquipment())
+        return PortError{"the headless console runs on a virtual clock, on which the pulses on " +
+                         backend.port->name() + " would take no time at all: give --port sim or --port none"};
     if (!backend.warning.empty())
         std::fprintf(stderr, "korvan: %s\n", backend.warning.c_str());
     if (options.verbose && !backend.detail.empty())

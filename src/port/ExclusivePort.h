@@ -18,7 +18,7 @@ public:
     std::optional<PortError> write(std::uint8_t value) override { return port_->write(value); }
     std::string name() const override { return port_->name(); }
     bool reachesEquipment() const override { return port_->reachesEquipment(); }
-    void emergencyZero() noexcept override { port_->emergencyZero(); }
+    bool emergencyZero() noexcept override { return port_->emergencyZero(); }
     std::optional<PortError> begin() override;
     void end() override;
     void abandon() override;

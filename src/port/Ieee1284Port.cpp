@@ -60,18 +60,27 @@ std::variant<std::unique_ptr<PortLock>, PortError> lockFor(parport* port)
     return PortLock::openShared(port->name, what);
 }
 
-// A claim and its release, to learn whether the port is there; not when another sender
-// holds the port, which then is there.
-std::optional<std::string> testClaim(parport* port, PortLock& lock, bool& inUse)
+// A claim, a 0 on the lines and the release, to learn whether the port is there and to leave
+// it at 0; not when another sender holds the port, which then is there.
+std::optional<std::string> claimAndZero(parport* port, PortLock& lock, bool& inUse, std::string& zeroed)
 {
+    const std::string name = std::string("ieee1284:") + port->name;
     inUse = lock.acquire({std::chrono::milliseconds(0), std::chrono::milliseconds(0), [](const std::string&) {}, {}})
                 .has_value();
-    if (inUse)
+    if (inUse) {
+        zeroed = name + " is in another sender's sequence, which ends with its lines at 0";
         return std::nullopt;
+    }
     errno = 0;
     const int code = ieee1284_claim(port);
-    if (code == E1284_OK)
+    if (code == E1284_OK) {
+        const int found = ieee1284_read_data(port);
+        ieee1284_write_data(port, 0);
         ieee1284_release(port);
+        zeroed = found == 0  ? name + ": its lines were at 0"
+                 : found > 0 ? name + ": its lines read " + std::to_string(found) + " when it was opened, and were set to 0"
+                             : name + ": its lines were set to 0";
+    }
     lock.release();
     if (code != E1284_OK)
         return std::string(port->name) + ": cannot claim: " + errorText(code);
@@ -81,6 +90,7 @@ std::optional<std::string> testClaim(parport* port, PortLock& lock, bool& inUse)
 struct Candidate {
     std::unique_ptr<PortLock> lock;
     bool inUse;
+    std::string zeroed;
 };
 
 // Opens the port with its lock and tries a claim; on failure says which step failed.
@@ -96,11 +106,12 @@ std::variant<Candidate, std::string> openCandidate(parport* port)
         return std::string(port->name) + ": " + error->message;
     }
     bool inUse = false;
-    if (auto error = testClaim(port, *std::get<std::unique_ptr<PortLock>>(lock), inUse)) {
+    std::string zeroed;
+    if (auto error = claimAndZero(port, *std::get<std::unique_ptr<PortLock>>(lock), inUse, zeroed)) {
         ieee1284_close(port);
         return *error;
     }
-    return Candidate{std::move(std::get<std::unique_ptr<PortLock>>(lock)), inUse};
+    return Candidate{std::move(std::get<std::unique_ptr<PortLock>>(lock)), inUse, std::move(zeroed)};
 }
 
 }  // namespace
@@ -113,7 +124,7 @@ Ieee1284Port::~Ieee1284Port()
     ieee1284_close(port_);
 }
 
-Ieee1284Port::Opening Ieee1284Port::open(const std::string& name)
+RealPortOpening Ieee1284Port::open(const std::string& name)
 {
     auto found = findPorts();
     if (auto* error = std::get_if<PortError>(&found))
@@ -130,14 +141,14 @@ Ieee1284Port::Opening Ieee1284Port::open(const std::string& name)
         if (auto* error = std::get_if<std::string>(&candidate))
             return PortError{"ieee1284:" + *error};
         auto& opened = std::get<Candidate>(candidate);
-        return Opened{std::unique_ptr<Ieee1284Port>(new Ieee1284Port(std::move(ports), port)),
-                      std::move(opened.lock), opened.inUse};
+        return OpenedRealPort{std::unique_ptr<Ieee1284Port>(new Ieee1284Port(std::move(ports), port)),
+                              std::move(opened.lock), opened.inUse, std::move(opened.zeroed)};
     }
     return PortError{"ieee1284:" + name + ": libieee1284 knows no such port (it knows: " +
                      (known.empty() ? "none" : known) + ")"};
 }
 
-Ieee1284Port::Opening Ieee1284Port::openFirst()
+RealPortOpening Ieee1284Port::openFirst()
 {
     auto found = findPorts();
     if (auto* error = std::get_if<PortError>(&found))
@@ -150,8 +161,8 @@ Ieee1284Port::Opening Ieee1284Port::openFirst()
         parport* port = ports->portv[i];
         auto candidate = openCandidate(port);
         if (auto* opened = std::get_if<Candidate>(&candidate))
-            return Opened{std::unique_ptr<Ieee1284Port>(new Ieee1284Port(std::move(ports), port)),
-                          std::move(opened->lock), opened->inUse};
+            return OpenedRealPort{std::unique_ptr<Ieee1284Port>(new Ieee1284Port(std::move(ports), port)),
+                                  std::move(opened->lock), opened->inUse, std::move(opened->zeroed)};
         const bool guess = std::string_view(port->name).starts_with("0x");
         std::string& list = guess ? guessFailures : failed;
         list += (list.empty() ? "" : "; ") + std::get<std::string>(candidate);
@@ -178,7 +189,15 @@ std::optional<PortError> Ieee1284Port::write(std::uint8_t value)
 
 std::string Ieee1284Port::name() const { return std::string("ieee1284:") + port_->name; }
 
-void Ieee1284Port::emergencyZero() noexcept { ieee1284_write_data(port_, 0); }
+bool Ieee1284Port::emergencyZero() noexcept
+{
+    const int saved = errno;
+    const bool claimed = claimed_ || ieee1284_claim(port_) == E1284_OK;
+    if (claimed)
+        ieee1284_write_data(port_, 0);
+    errno = saved;
+    return claimed;
+}
 
 std::optional<PortError> Ieee1284Port::begin()
 {

@@ -10,7 +10,7 @@ class NullPort final : public ParallelPort {
 public:
     std::optional<PortError> write(std::uint8_t) override { return std::nullopt; }
     std::string name() const override { return "none"; }
-    void emergencyZero() noexcept override {}
+    bool emergencyZero() noexcept override { return true; }
 };
 
 }  // namespace korvan

@@ -21,7 +21,9 @@
 // Receiver.h. The lines must be 0 whenever no sequence runs.
 //
 // Backends (chosen by name at run time, see openPort.h):
-//   ieee1284:NAME  a real port through libieee1284 (for example ieee1284:parport0)
+//   ieee1284:NAME  a real port: through the kernel's ppdev (ieee1284:parport0, PpdevPort.h),
+//                  else through libieee1284 (ieee1284:0x378, Ieee1284Port.h)
+//   gpio:CHIP:A,B,C  D0, D1, D2 on three GPIO lines of one chip (GpioSpec.h, GpioPort.h)
 //   sim            the receiver model: decodes the pulse train as the equipment would
 //   none           writes go nowhere (but to any trace)
 //   auto           the first real port that opens and claims, else sim with a warning
@@ -58,9 +60,10 @@ public:
     // Whether the writes reach real lines, so that a command may be said to be sent; the
     // receiver model and `none` only simulate.
     virtual bool reachesEquipment() const { return false; }
-    // Drives the lines to 0 from a signal handler: async-signal-safe (no allocation, no
-    // locks, no stdio), and safe to call while write() is interrupted. Traces record it.
-    virtual void emergencyZero() noexcept = 0;
+    // Drives the lines to 0 from a signal handler or the guardian (a fork that shares the
+    // open port): async-signal-safe (no allocation, no locks, no stdio), and safe to call
+    // while write() is interrupted. True when the 0 reached the lines; traces record it then.
+    virtual bool emergencyZero() noexcept = 0;
 
     // A sequence begins: the port is this sender's until end(). On failure nothing has been
     // written and the sequence is not sent.

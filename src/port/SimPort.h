@@ -22,7 +22,7 @@ public:
 
     std::optional<PortError> write(std::uint8_t value) override;
     std::string name() const override { return "sim"; }
-    void emergencyZero() noexcept override {}
+    bool emergencyZero() noexcept override { return true; }
 
     // The state the receiver last switched the device to, if it ever did.
     std::optional<bool> deviceOn(int device) const;

@@ -21,12 +21,14 @@ std::optional<PortError> TracedPort::write(std::uint8_t value)
     return failure;
 }
 
-void TracedPort::emergencyZero() noexcept
+bool TracedPort::emergencyZero() noexcept
 {
-    port_->emergencyZero();
+    if (!port_->emergencyZero())
+        return false;
     const std::int64_t t = clock().nowUs();
     for (auto& trace : traces_)
         trace->emergencyZero(t);
+    return true;
 }
 
 }  // namespace korvan

@@ -19,7 +19,7 @@ public:
     std::optional<PortError> write(std::uint8_t value) override;
     std::string name() const override { return port_->name(); }
     bool reachesEquipment() const override { return port_->reachesEquipment(); }
-    void emergencyZero() noexcept override;
+    bool emergencyZero() noexcept override;
     std::optional<PortError> begin() override { return port_->begin(); }
     void end() override { port_->end(); }
 

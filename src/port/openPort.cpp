@@ -1,5 +1,6 @@
 #include "port/openPort.h"
 
+#include "port/GpioPort.h"
 #include "port/Ieee1284Port.h"
 #include "port/NullPort.h"
 #include "port/SimPort.h"
@@ -21,17 +22,44 @@ std::variant<OpenedPort, PortError> simulated(std::unique_ptr<ParallelPort> port
                       std::move(detail)};
 }
 
-OpenedPort real(Ieee1284Port::Opened opened)
+std::variant<OpenedPort, PortError> real(RealPortOpening opening)
 {
-    return OpenedPort{std::move(opened.port), std::move(opened.lock), {}};
+    if (auto* error = std::get_if<PortError>(&opening))
+        return *error;
+    auto& opened = std::get<OpenedRealPort>(opening);
+    return OpenedPort{std::move(opened.port), std::move(opened.lock), {}, std::move(opened.zeroed)};
+}
+
+// The port of that name: the kernel's ppdev port where the kernel has any (libieee1284's
+// search would claim them all), else libieee1284's.
+RealPortOpening openRealPort(const std::string& name)
+{
+    const auto ppdev = PpdevPort::found();
+    if (ppdev.empty())
+        return Ieee1284Port::open(name);
+    std::string known;
+    for (const auto& port : ppdev) {
+        if (port == name)
+            return PpdevPort::open(name);
+        known += (known.empty() ? "" : ", ") + port;
+    }
+    return PortError{"ieee1284:" + name + ": no such port (the kernel's parallel ports: " + known + ")"};
 }
 
 }  // namespace
 
+RealPortOpening openFirstRealPort()
+{
+    if (PpdevPort::found().empty())
+        return Ieee1284Port::openFirst();
+    return PpdevPort::openFirst();
+}
+
 bool isPortSpec(const std::string& spec)
 {
     return spec == "auto" || spec == "sim" || spec == "none" ||
-           (spec.starts_with(kIeee1284Prefix) && spec.size() > kIeee1284Prefix.size());
+           (spec.starts_with(kIeee1284Prefix) && spec.size() > kIeee1284Prefix.size()) ||
+           (spec.starts_with(kGpioPrefix) && spec.size() > kGpioPrefix.size());
 }
 
 std::variant<OpenedPort, PortError> openPort(const std::string& spec, AutoFallback fallback)
@@ -41,9 +69,9 @@ std::variant<OpenedPort, PortError> openPort(const std::string& spec, AutoFallba
     if (spec == "none")
         return simulated(std::make_unique<NullPort>());
     if (spec == "auto") {
-        auto found = Ieee1284Port::openFirst();
-        if (auto* opened = std::get_if<Ieee1284Port::Opened>(&found))
-            return real(std::move(*opened));
+        auto found = openFirstRealPort();
+        if (std::holds_alternative<OpenedRealPort>(found))
+            return real(std::move(found));
         const PortError& error = std::get<PortError>(found);
         if (fallback == AutoFallback::refuse)
             return PortError{error.message +
@@ -54,13 +82,19 @@ std::variant<OpenedPort, PortError> openPort(const std::string& spec, AutoFallba
                                          "(`korvan doctor` says what a real port needs)",
                          error.detail);
     }
-    if (isPortSpec(spec)) {
-        auto found = Ieee1284Port::open(spec.substr(kIeee1284Prefix.size()));
-        if (auto* opened = std::get_if<Ieee1284Port::Opened>(&found))
-            return real(std::move(*opened));
+    if (spec.starts_with(kGpioPrefix)) {
+        auto parsed = parseGpioSpec(spec);
+        if (auto* mistake = std::get_if<std::string>(&parsed))
+            return PortError{spec + ": " + *mistake};
+        auto found = GpioPort::open(std::get<GpioSpec>(parsed));
+        if (auto* opened = std::get_if<GpioPort::Opened>(&found))
+            return OpenedPort{std::move(opened->port), std::move(opened->lock), {}};
         return std::get<PortError>(found);
     }
-    return PortError{"unknown port backend \"" + spec + "\" (auto, sim, none or ieee1284:NAME)"};
+    if (isPortSpec(spec)) {
+        return real(openRealPort(spec.substr(kIeee1284Prefix.size())));
+    }
+    return PortError{"unknown port backend \"" + spec + "\" (auto, sim, none, ieee1284:NAME or gpio:CHIP:A,B,C)"};
 }
 
 }  // namespace korvan

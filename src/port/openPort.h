@@ -1,5 +1,5 @@
 // Opening a port backend by its name on the command line or in the settings:
-// "auto", "sim", "none" or "ieee1284:NAME" (see ParallelPort.h), with the lock that every
+// "auto", "sim", "none", "ieee1284:NAME" or "gpio:CHIP:A,B,C" (see ParallelPort.h), with the lock that every
 // sender of that port takes for each sequence (see PortLock.h).
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "port/ParallelPort.h"
 #include "port/PortLock.h"
+#include "port/PpdevPort.h"
 
 namespace korvan {
 
@@ -26,6 +27,10 @@ bool isPortSpec(const std::string& spec);
 // with a warning; the commands that switch equipment from the command line fail instead,
 // so that a script is never told that the plant was switched.
 enum class AutoFallback { receiverModel, refuse };
+
+// The first real port that opens and claims: the kernel's ppdev ports where there are any
+// (PpdevPort.h), else libieee1284's (Ieee1284Port.h). It is left at 0.
+RealPortOpening openFirstRealPort();
 
 std::variant<OpenedPort, PortError> openPort(const std::string& spec,
                                              AutoFallback fallback = AutoFallback::receiverModel);

@@ -42,20 +42,25 @@ long long unixMs()
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-// The outcome of the command in hand when the sender ended.
-std::string cutOffOutcome(const SenderState& state, std::int64_t endUs)
+// The outcome of the command in hand when the sender ended; zeroed: the lines took the
+// guardian's 0 (never said when the port refused it).
+std::string cutOffOutcome(const SenderState& state, std::int64_t endUs, bool zeroed)
 {
     if (const int signo = state.endSignal()) {
         const char* name = sigabbrev_np(signo);
         return std::string(kOutcomeFailedPrefix) + "ended by SIG" + (name ? name : std::to_string(signo).c_str()) + " " +
                state.cutOff(endUs);
     }
+    if (!zeroed)
+        return std::string(kOutcomeFailedPrefix) +
+               "the sender died mid-sequence and the guardian could not drive the lines to 0, " + state.cutOff(endUs);
     return std::string(kOutcomeZeroedByGuardian) + ", " + state.cutOff(endUs);
 }
 
 // The records the sender owed, with its pid: the command in hand as far as it got, then
 // every later one skipped.
-void appendOwedRecords(const SenderState& state, const std::string& backend, pid_t sender, std::int64_t endUs)
+void appendOwedRecords(const SenderState& state, const std::string& backend, pid_t sender, std::int64_t endUs,
+                       bool zeroed)
 {
     const std::string path = AuditLog::defaultPath();
     const SenderState::Owed owed = state.owed(
@@ -65,7 +70,7 @@ void appendOwedRecords(const SenderState& state, const std::string& backend, pid
     AuditLog log(path);
     const std::string user = userName();
     for (std::size_t i = 0; i < owed.devices.size(); ++i) {
-        const std::string outcome = i == 0 && owed.firstInHand ? cutOffOutcome(state, endUs)
+        const std::string outcome = i == 0 && owed.firstInHand ? cutOffOutcome(state, endUs, zeroed)
                                                                : std::string(kOutcomeSkippedPrefix) + "the sender ended";
         log.append({auditTime(unixMs()), owed.devices[i], owed.on, owed.origin, backend, user, static_cast<long>(sender),
                     outcome});
@@ -127,23 +132,27 @@ void waitForThePipesEnd(int pipe)
     const bool zeroHere = running && state.endSignal() == 0;
     std::int64_t endUs = state.endUs();
     std::uint64_t writes = state.writes();
+    bool zeroed = true;
     if (zeroHere) {
-        port.emergencyZero();
+        zeroed = port.emergencyZero();
         endUs = clock().nowUs();
     }
     // The sender's other threads die a moment later; one may still have written.
     waitForThePipesEnd(pipe);
     if (running) {
         if (state.writes() != writes)
-            port.emergencyZero();
+            zeroed = port.emergencyZero();
         // Given back before the log and stderr, either of which could keep us waiting.
         port.abandon();
     }
-    appendOwedRecords(state, backend, sender, endUs);
-    if (zeroHere)
-        std::fprintf(stderr, "korvan: guardian: the sender (pid %ld) died in the middle of a sequence; the lines are at 0\n",
+    appendOwedRecords(state, backend, sender, endUs, zeroed);
+    if (zeroHere || !zeroed)
+        std::fprintf(stderr,
+                     zeroed ? "korvan: guardian: the sender (pid %ld) died in the middle of a sequence; the lines are at 0\n"
+                            : "korvan: guardian: the sender (pid %ld) died in the middle of a sequence, and the port "
+                              "refused the guardian's 0: the lines may still be high\n",
                      static_cast<long>(sender));
-    _exit(0);
+    _exit(zeroed ? 0 : 1);
 }
 
 }  // namespace

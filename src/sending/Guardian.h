@@ -5,11 +5,13 @@
 // the sender's death first (the kernel hands it on as the dying thread lets go of its
 // memory, before the sender's files are closed); the pipe ends once all of the sender has
 // gone. When the sender dies while the shared page says a sequence was running, the
-// guardian drives the lines to 0 (unless a signal handler of the sender did), writes that 0
-// as the last record of every trace (again if a dying thread of the sender wrote once more
+// guardian drives the lines to 0 through the shared open port (unless a signal handler of
+// the sender did), writes that 0 as the last record of every trace (again if a dying thread of the sender wrote once more
 // meanwhile), and gives the port back (its claim and its lock) before anything that could
-// wait. Then it writes the audit records the sender owed: the command in hand as far as it
-// got ("zeroed by the guardian", or "failed: ended by SIGTERM ..."), every later one
+// wait. (A backend that opens its lines anew for each sequence, as the gpio backend requests
+// them, hands each request over on its own, see GpioPort.h.) Then it writes the audit records the sender owed: the command in hand as far as it
+// got ("zeroed by the guardian", "failed: ended by SIGTERM ...", or "failed: ... could not
+// drive the lines to 0" when the port refused the 0, also said on stderr), every later one
 // "skipped: the sender ended". The log is opened as the sender opens it (AuditLog.h). When
 // the sender ended between sequences with every record written, the guardian simply exits.
 //

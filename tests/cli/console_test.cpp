@@ -77,6 +77,9 @@ TEST_F(ConsoleCommandTest, UnreadableSettingsAreStatus2NamingTheFile)
     EXPECT_EQ(korvan("--config lpt.toml --headless --script idle.script"), 2);
     EXPECT_NE(err().find("lpt.toml: port: unknown port backend \"lpt1\""), std::string::npos) << err();
     EXPECT_EQ(korvan("--config lpt.toml --port none --headless --script idle.script"), 124) << err();
+    writeSettings(dir / "gpio.toml", std::string(kSettings) + "port = 'gpio:gpiochip0:17,27'\n");
+    EXPECT_EQ(korvan("--config gpio.toml --headless --script idle.script"), 2);
+    EXPECT_NE(err().find("gpio.toml: port: \"gpio:gpiochip0:17,27\": three lines are wanted"), std::string::npos) << err();
 }
 
 TEST_F(ConsoleCommandTest, AnUnknownSettingIsAWarningAndTheProgramRuns)

@@ -11,7 +11,7 @@ public:
     std::optional<PortError> write(std::uint8_t) override { return std::nullopt; }
     std::string name() const override { return name_; }
     bool reachesEquipment() const override { return real_; }
-    void emergencyZero() noexcept override {}
+    bool emergencyZero() noexcept override { return true; }
 
 private:
     std::string name_;

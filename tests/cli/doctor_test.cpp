@@ -45,15 +45,18 @@ TEST_F(DoctorTest, AnOrdinaryUserIsToldHowToGetThePriorityTheSenderAsksFor)
         << doctor.out;
 }
 
-// The README's steps for a real port and doctor's fixes are one set of commands: every
-// command doctor prints (in backquotes) is in the README as it stands, with "$USER" for the
-// user's name.
+// The README's steps for a real port or GPIO lines and doctor's fixes are one set of
+// commands: every command doctor prints (in backquotes) is in the README as it stands, with
+// "$USER" for the user's name.
 TEST_F(DoctorTest, EveryCommandItPrintsIsTheReadmes)
 {
     const std::string readme = read(std::string(KORVAN_SOURCE_DIR) + "/README.md");
-    std::vector<std::pair<Outcome, std::string>> runs{{korvan("doctor"), getpwuid(geteuid())->pw_name}};
+    const std::string me = getpwuid(geteuid())->pw_name;
+    std::vector<std::pair<Outcome, std::string>> runs{{korvan("doctor"), me},
+                                                      {korvan("doctor --port gpio:gpiochip0:0,1,2"), me}};
     if (canRunAsNobody())
-        runs.push_back({shell(kAsNobody + KORVAN_BINARY + " doctor"), "nobody"});
+        for (const char* command : {" doctor", " doctor --port gpio:gpiochip0:0,1,2"})
+            runs.push_back({shell(kAsNobody + KORVAN_BINARY + command), "nobody"});
     int commands = 0;
     const std::regex quoted("`([^`]+)`");
     for (const auto& [doctor, user] : runs) {

@@ -44,7 +44,7 @@ public:
         return std::nullopt;
     }
     std::string name() const override { return "recording"; }
-    void emergencyZero() noexcept override {}
+    bool emergencyZero() noexcept override { return true; }
 
 private:
     std::size_t attempts = 0;

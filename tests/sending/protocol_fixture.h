@@ -47,7 +47,7 @@ public:
     bool lastStateUnknown() const override { return lastUnknown; }
     std::string name() const override { return real ? "ieee1284:test" : "recording"; }
     bool reachesEquipment() const override { return real; }
-    void emergencyZero() noexcept override {}
+    bool emergencyZero() noexcept override { return true; }
 
     std::vector<Write> writes;
     std::size_t attempts = 0;

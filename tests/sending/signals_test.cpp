@@ -42,7 +42,7 @@ public:
         return std::nullopt;
     }
     std::string name() const override { return "signalling"; }
-    void emergencyZero() noexcept override { (void)!::write(marker_, "zero\n", 5); }
+    bool emergencyZero() noexcept override { return ::write(marker_, "zero\n", 5) == 5; }
 
 private:
     int signo_;
