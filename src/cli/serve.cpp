@@ -22,6 +22,7 @@
 #include "cli/commands.h"
 #include "cli/common_options.h"
 #include "cli/port_options.h"
+#include "cli/send_report.h"
 #include "cli/systemd_notify.h"
 #include "store/AuditLog.h"
 #include "store/Settings.h"
@@ -155,7 +156,7 @@ int serve(const ServeOptions& options)
     running.leave();
     client->finish();
     network.join();
-    return 0;
+    return reportTraces("korvan serve", session->port(), 0);
 }
 
 }  // namespace
