@@ -9,6 +9,7 @@
 #include "cli/console_title.h"
 #include "cli/no_password.h"
 #include "cli/port_options.h"
+#include "cli/send_report.h"
 #include "cli/settings_file.h"
 #include "host/headless/HeadlessHost.h"
 #include "host/sdl/SdlHost.h"
@@ -145,10 +146,12 @@ int runConsole(const ConsoleOptions& options)
         std::optional<std::filesystem::path> finalSnap;
         if (!options.finalSnap.empty())
             finalSnap = options.finalSnap;
-        return runHeadless({std::move(script.steps), finalSnap, options.port.verbose}, program);
+        return reportTraces("korvan", session->port(),
+                            runHeadless({std::move(script.steps), finalSnap, options.port.verbose}, program));
     }
     const int scale = options.scale > 0 ? options.scale : settings.scale.value_or(0);
-    return runSdl({consoleTitle(session->port()), scale, options.fullscreen}, program);
+    return reportTraces("korvan", session->port(),
+                        runSdl({consoleTitle(session->port()), scale, options.fullscreen}, program));
 }
 
 }  // namespace

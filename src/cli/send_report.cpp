@@ -17,10 +17,8 @@ long count(const SendResult& result, CommandResult::Outcome outcome)
                          [outcome](const CommandResult& c) { return c.outcome == outcome; });
 }
 
-}  // namespace
-
-int reportSend(const std::string& who, const std::string& what, Command command, const SendResult& result,
-               const ParallelPort& port, bool quiet)
+int reportSequence(const std::string& who, const std::string& what, Command command, const SendResult& result,
+                   const ParallelPort& port, bool quiet)
 {
     using Outcome = CommandResult::Outcome;
     if (result.portFailure) {
@@ -53,6 +51,23 @@ int reportSend(const std::string& who, const std::string& what, Command command,
         line += "; " + std::to_string(skipped) + " skipped";
     confirm(quiet, line);
     return 0;
+}
+
+}  // namespace
+
+int reportSend(const std::string& who, const std::string& what, Command command, const SendResult& result,
+               const ParallelPort& port, bool quiet)
+{
+    return reportTraces(who, port, reportSequence(who, what, command, result, port, quiet));
+}
+
+int reportTraces(const std::string& who, const ParallelPort& port, int status)
+{
+    const std::optional<std::string> incomplete = port.tracesIncomplete();
+    if (!incomplete)
+        return status;
+    std::fprintf(stderr, "%s: %s\n", who.c_str(), incomplete->c_str());
+    return status == 0 ? 3 : status;
 }
 
 void auditUnopened(std::span<const int> devices, Command command, const std::string& origin,

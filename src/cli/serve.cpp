@@ -24,6 +24,7 @@
 #include "cli/commands.h"
 #include "cli/common_options.h"
 #include "cli/port_options.h"
+#include "cli/send_report.h"
 #include "cli/systemd_notify.h"
 #include "store/AuditLog.h"
 #include "store/Settings.h"
@@ -207,7 +208,7 @@ int serve(const ServeOptions& options)
     running.leave();
     client->finish();
     network.join();
-    return stopStatus;
+    return reportTraces("korvan serve", session->port(), stopStatus);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ public:
     void end() override;
     void abandon() override;
     bool lastStateUnknown() const override { return lastStateUnknown_; }
+    std::optional<std::string> tracesIncomplete() const override { return port_->tracesIncomplete(); }
 
 private:
     std::unique_ptr<ParallelPort> port_;

@@ -76,6 +76,9 @@ public:
     // The sender died mid-sequence and its guardian has driven the lines to 0: the port is
     // given back as by end(), but the sequence was not ended by its sender.
     virtual void abandon() { end(); }
+    // Which traces ended before the writes did, each said in a sentence, or none: a trace
+    // whose reader stops taking it ends, and the sequence goes on. Told after a sequence.
+    virtual std::optional<std::string> tracesIncomplete() const { return std::nullopt; }
 };
 
 }  // namespace korvan

@@ -31,7 +31,7 @@ bool TextTrace::writeLine(std::int64_t timeUs, std::uint8_t value) noexcept
 std::optional<PortError> TextTrace::record(std::int64_t timeUs, std::uint8_t value)
 {
     if (!writeLine(notBeforeLast(timeUs), value))
-        return failure();
+        return recordFailure();
     return std::nullopt;
 }
 

@@ -1,6 +1,8 @@
 // The file a trace is written to: a file by name, or standard output for "-". A FIFO is how
 // a trace is streamed to another program (korvan decode -, a viewer); it is opened without
-// waiting, so a FIFO that nobody reads is an error at once, never a hang. An existing file
+// waiting, so a FIFO that nobody reads is an error at once, never a hang. A pipe, FIFO or
+// terminal stays non-blocking (standard output through a descriptor of its own), so that a
+// reader that stops taking the trace ends the trace, never the sequence. An existing file
 // is emptied only once it is open and known to be none of the files the caller keeps (the
 // settings, a group, another trace), so a trace never writes over them.
 #pragma once
@@ -44,7 +46,8 @@ struct OpenedTraceFile {
 };
 
 // Opens path for a trace, created if missing and emptied if it is a regular file; for "-",
-// a descriptor of its own on standard output. Refused when it is one of the kept files.
+// a descriptor of its own on standard output. Non-blocking unless it is a file on a disk
+// (or a socket, which is written with MSG_DONTWAIT). Refused when it is one of the kept files.
 std::variant<OpenedTraceFile, PortError> openTraceFile(const std::string& path, const std::vector<KeptFile>& kept);
 
 }  // namespace korvan

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <poll.h>
+#include <new>
+#include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,36 +16,59 @@ namespace korvan {
 
 namespace {
 
-bool isRegular(int fd)
+mode_t fileType(int fd)
 {
     struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    return ::fstat(fd, &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+// Without a page to share (no memory to map one), the trace fails at once: the guardian
+// could not tell where it had ended.
+std::atomic<int> unshared{ENOMEM};
+
+// In a page that the processes forked later share.
+std::atomic<int>* sharedFailure()
+{
+    static_assert(std::atomic<int>::is_always_lock_free);
+    void* page = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    return page == MAP_FAILED ? &unshared : new (page) std::atomic<int>(0);
 }
 
 }  // namespace
 
-TraceSink::TraceSink(int fd, std::string path) : fd_(fd), path_(std::move(path)), regular_(isRegular(fd)) {}
+TraceSink::TraceSink(int fd, std::string path)
+    : fd_(fd), path_(std::move(path)), regular_(fileType(fd) == S_IFREG), socket_(fileType(fd) == S_IFSOCK),
+      failedErrno_(sharedFailure())
+{
+}
 
-TraceSink::~TraceSink() { ::close(fd_); }
+TraceSink::~TraceSink()
+{
+    ::close(fd_);
+    if (failedErrno_ != &unshared)
+        ::munmap(failedErrno_, sizeof(std::atomic<int>));
+}
+
+ssize_t TraceSink::writeOnce(const char* data, std::size_t size) noexcept
+{
+    if (socket_)
+        return ::send(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return ::write(fd_, data, size);
+}
 
 bool TraceSink::writeAll(const char* data, std::size_t size) noexcept
 {
-    if (failedErrno_.load(std::memory_order_relaxed) != 0)
+    if (failedErrno_->load(std::memory_order_relaxed) != 0)
         return false;
     std::size_t written = 0;
     while (written < size) {
-        const ssize_t n = ::write(fd_, data + written, size - written);
+        const ssize_t n = writeOnce(data + written, size - written);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd ready{fd_, POLLOUT, 0};
-            if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
-                continue;
-        }
         if (n <= 0) {
-            const int why = n == 0 ? EIO : errno;
+            const int why = n == 0 ? EIO : errno == EWOULDBLOCK ? EAGAIN : errno;
             cutBack(written);
-            failedErrno_.store(why, std::memory_order_relaxed);
+            failedErrno_->store(why, std::memory_order_relaxed);
             return false;
         }
         written += static_cast<std::size_t>(n);
@@ -63,9 +88,27 @@ void TraceSink::cutBack(std::size_t written) noexcept
         ::lseek(fd_, wholeEnd, SEEK_SET);
 }
 
+bool TraceSink::stalled() const { return failedErrno_->load(std::memory_order_relaxed) == EAGAIN; }
+
 std::optional<PortError> TraceSink::failure() const
 {
-    return PortError{"cannot write the trace " + path_ + ": " + std::strerror(failedErrno_.load(std::memory_order_relaxed))};
+    if (stalled())
+        return PortError{"cannot write the trace " + path_ + ": its reader is not taking it"};
+    return PortError{"cannot write the trace " + path_ + ": " + std::strerror(failedErrno_->load(std::memory_order_relaxed))};
+}
+
+std::optional<PortError> TraceSink::recordFailure() const
+{
+    if (stalled())
+        return std::nullopt;
+    return failure();
+}
+
+std::optional<std::string> TraceSink::incomplete() const
+{
+    if (!stalled())
+        return std::nullopt;
+    return "the trace " + path_ + " is incomplete: its reader stopped taking it, so it ends there (the sequence went on)";
 }
 
 std::int64_t TraceSink::notBeforeLast(std::int64_t timeUs) noexcept

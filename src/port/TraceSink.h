@@ -4,6 +4,10 @@
 // A record is written whole or not at all: when a write fails part-way (a full disk, a file
 // size limit), a regular file is cut back to the end of the last whole record, and the sink
 // writes nothing more, so the trace stays a true account of the writes up to its end.
+// Nothing is ever waited for: a pipe, FIFO, terminal or socket is written without blocking,
+// and one whose reader stops taking the trace ends the trace there (incomplete() says so
+// after the sequence), while the sequence goes on. A sink's failure is shared with the
+// processes forked from it (the guardian), so that none of them writes after the end.
 #pragma once
 
 #include <atomic>
@@ -31,6 +35,9 @@ public:
     // The file the trace goes to.
     std::optional<FileId> file() const { return fileIdOf(fd_); }
 
+    // Why the trace has ended before the writes did, when its reader stopped taking it.
+    std::optional<std::string> incomplete() const;
+
 protected:
     TraceSink(int fd, std::string path);
 
@@ -38,6 +45,9 @@ protected:
     // (failure() says why).
     bool writeAll(const char* data, std::size_t size) noexcept;
     std::optional<PortError> failure() const;
+    // What a record that was not written means for the port's write: a failure, unless the
+    // trace's reader only stopped taking it (the trace ends, the sequence goes on).
+    std::optional<PortError> recordFailure() const;
     // Never earlier than the last record: traces are in time order.
     std::int64_t notBeforeLast(std::int64_t timeUs) noexcept;
 
@@ -46,9 +56,14 @@ protected:
 
 private:
     void cutBack(std::size_t written) noexcept;
+    ssize_t writeOnce(const char* data, std::size_t size) noexcept;
+    bool stalled() const;
 
     const bool regular_;
-    std::atomic<int> failedErrno_{0};
+    const bool socket_;
+    // errno of the write that ended the trace, 0 while it goes on; in a page shared with
+    // forked processes.
+    std::atomic<int>* failedErrno_;
     std::atomic<std::int64_t> lastUs_{0};
 };
 

@@ -31,4 +31,13 @@ bool TracedPort::emergencyZero() noexcept
     return true;
 }
 
+std::optional<std::string> TracedPort::tracesIncomplete() const
+{
+    std::optional<std::string> told;
+    for (const auto& trace : traces_)
+        if (auto incomplete = trace->incomplete())
+            told = told ? *told + "; " + *incomplete : *incomplete;
+    return told;
+}
+
 }  // namespace korvan

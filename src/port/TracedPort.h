@@ -1,7 +1,8 @@
 // A backend with its traces: every successful write of the backend is recorded in each
 // trace at the time read from the clock right after the write (in every trace, even when
-// another one fails, so each trace's last record is what the port was last given). The
-// operator sees the backend's own name.
+// another one fails, so each trace's last record is what the port was last given). A trace
+// whose reader stops taking it ends there without failing the write. The operator sees the
+// backend's own name.
 #pragma once
 
 #include <memory>
@@ -22,6 +23,7 @@ public:
     bool emergencyZero() noexcept override;
     std::optional<PortError> begin() override { return port_->begin(); }
     void end() override { port_->end(); }
+    std::optional<std::string> tracesIncomplete() const override;
 
 private:
     std::unique_ptr<ParallelPort> port_;

@@ -91,7 +91,7 @@ bool VcdTrace::writeChange(std::int64_t timeUs, std::uint8_t value) noexcept
 std::optional<PortError> VcdTrace::record(std::int64_t timeUs, std::uint8_t value)
 {
     if (!writeChange(notBeforeLast(timeUs), value))
-        return failure();
+        return recordFailure();
     return std::nullopt;
 }
 

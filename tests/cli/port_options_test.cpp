@@ -143,21 +143,15 @@ protected:
         return n;
     }
 
-    // Reads what is in the pipe now.
-    static void drain(int fd)
-    {
-        char buffer[kPage];
-        while (::read(fd, buffer, sizeof buffer) > 0) {
-        }
-    }
-
-    // Reads the pipe until its writer closes it.
-    static void drainToEnd(int fd)
+    // Reads the pipe until its writer closes it; what it read.
+    static std::string drainToEnd(int fd)
     {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        std::string taken;
         char buffer[kPage];
-        while (::read(fd, buffer, sizeof buffer) > 0) {
-        }
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            taken.append(buffer, static_cast<std::size_t>(n));
+        return taken;
     }
 
     // The pid holding the user's simulated-port lock, if one does.
@@ -217,24 +211,31 @@ TEST_F(PortSharingTest, TheConsoleHoldsThePortOnlyDuringASequence)
 {
     writeSettings("");
     const int picture = pipeOfOnePage("idle.png");
-    const int vcd = pipeOfOnePage("console.vcd");
+    // The receiver model's reports ("device N on") go to a pipe with room for a few of them,
+    // so the console's sequence waits in its middle until they are read. (A trace would not
+    // hold it: a trace's reader that stops ends the trace, never the sequence.)
+    const int reports = pipeOfOnePage("console.err");
+    {
+        const int writer = ::open(path("console.err").c_str(), O_WRONLY | O_NONBLOCK);
+        const std::string filler(kPage - 100, '#');
+        ASSERT_EQ(::write(writer, filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+        ::close(writer);
+    }
     // Idle on the panel (the picture), then "Select all", ON, YES.
     writeScript("snap idle.png\nclick 264 159\nwait 300\nclick 230 125\nwait 300\nclick 268 172\nwait 5000\n");
-    const pid_t console = start({"--headless", "--script", "session.script", "--port", "sim", "--vcd", "console.vcd"},
-                                path("console.err"));
+    const pid_t console = start({"--headless", "--script", "session.script", "--port", "sim"}, path("console.err"));
 
     // A full pipe: the console is taking its picture, idle on the panel. A send runs at once.
-    ASSERT_TRUE(eventually([&] { return waiting(picture) == kPage || !running(console); })) << read(path("console.err"));
-    ASSERT_TRUE(running(console)) << "a picture of the panel fits a page: " << read(path("console.err"));
-    drain(vcd);
+    ASSERT_TRUE(eventually([&] { return waiting(picture) == kPage || !running(console); }));
+    ASSERT_TRUE(running(console)) << "a picture of the panel fits a page";
     const Outcome idle = korvan("send 5 on --port sim --trace idle.trace");
     EXPECT_EQ(idle.status, 0) << idle.err;
     EXPECT_EQ(idle.err.find("in use"), std::string::npos) << idle.err;
     EXPECT_EQ(waiting(picture), kPage) << "the console stayed in its picture meanwhile";
 
-    // Now "Select all": its VCD fills the pipe in the middle of the sequence, the port held.
+    // Now "Select all": its reports fill the pipe in the middle of the sequence, the port held.
     drainToEnd(picture);
-    ASSERT_TRUE(eventually([&] { return simulatedPortHolder() == console; })) << read(path("console.err"));
+    ASSERT_TRUE(eventually([&] { return simulatedPortHolder() == console; }));
     const pid_t busy = start({"send", "5", "off", "--port", "sim", "--trace", "busy.trace"}, path("busy.err"));
     ASSERT_TRUE(eventually([&] { return read(path("busy.err")).find("in use") != std::string::npos; }));
     EXPECT_NE(read(path("busy.err")).find("in use by another sender (pid " + std::to_string(console) + ")"),
@@ -243,11 +244,11 @@ TEST_F(PortSharingTest, TheConsoleHoldsThePortOnlyDuringASequence)
     EXPECT_TRUE(running(busy)) << "the send waits while the console's sequence runs";
 
     const std::int64_t releasedUs = wallNowUs();
-    drainToEnd(vcd);
-    EXPECT_EQ(finish(console), 0) << read(path("console.err"));
+    const std::string reported = drainToEnd(reports);
+    EXPECT_EQ(finish(console), 0) << reported;
     EXPECT_EQ(finish(busy), 0) << read(path("busy.err"));
     EXPECT_GT(wallSpan(read(path("busy.trace"))).firstUs, releasedUs) << "the send began after the console's sequence";
-    EXPECT_NE(read(path("console.err")).find("device 19 on"), std::string::npos) << "Select all was sent whole";
+    EXPECT_NE(reported.find("device 19 on"), std::string::npos) << "Select all was sent whole: " << reported;
 }
 
 TEST_F(PortSharingTest, ASenderGivesUpAfterPortWaitAndTheCommandIsNotSent)

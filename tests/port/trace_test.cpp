@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,6 +205,68 @@ TEST_F(TraceTest, ARecordThatCannotBeWrittenWholeIsTakenBack)
         EXPECT_EQ(withoutWallClock(text), withoutWallClock(read(whole).substr(0, text.size()))) << c.name;
         EXPECT_TRUE(recordEnds.count(text.size())) << c.name << ": cut inside a record: ..."
                                                    << text.substr(text.size() - 20);
+    }
+}
+
+// A reader that stops taking the trace (a full pipe) ends the trace: no write waits for it,
+// none fails, the pipe holds whole records only, and a forked process (the guardian) writes
+// nothing after the end either. Standard output is reopened for it, so the descriptor the
+// program was given stays blocking.
+TEST_F(TraceTest, AReaderThatStopsTakingTheTraceEndsTheTraceNeverTheWrites)
+{
+    struct Case {
+        const char* name;
+        std::unique_ptr<TraceSink> (*open)(const std::string&);
+        bool standardOutput;
+    };
+    for (const Case& c : {Case{"text", &TraceTest::open<TextTrace>, false}, Case{"vcd", &TraceTest::open<VcdTrace>, false},
+                          Case{"text on standard output", &TraceTest::open<TextTrace>, true}}) {
+        const std::string fifo = path("stalled.fifo");
+        std::filesystem::remove(fifo);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        ASSERT_GT(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+        const int savedOut = dup(STDOUT_FILENO);
+        if (c.standardOutput) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY);
+            dup2(writer, STDOUT_FILENO);
+            ::close(writer);
+        }
+        std::unique_ptr<TraceSink> trace = c.open(c.standardOutput ? std::string(kStandardOutput) : fifo);
+        ASSERT_TRUE(trace) << c.name;
+        if (c.standardOutput) {
+            EXPECT_EQ(fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK, 0) << "standard output was made non-blocking";
+            dup2(savedOut, STDOUT_FILENO);
+        }
+        ::close(savedOut);
+        for (std::int64_t t = 1000; t <= 1'000'000; t += 1000)
+            ASSERT_EQ(trace->record(t, static_cast<std::uint8_t>(t / 1000 % 7)), std::nullopt) << c.name << " at " << t;
+        const std::optional<std::string> incomplete = trace->incomplete();
+        ASSERT_TRUE(incomplete) << c.name;
+        EXPECT_NE(incomplete->find("the trace " + (c.standardOutput ? std::string("standard output") : fifo) +
+                                   " is incomplete: its reader stopped taking it"),
+                  std::string::npos)
+            << *incomplete;
+        std::string taken;
+        char buffer[8192];
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+            taken.append(buffer, static_cast<std::size_t>(n));
+        EXPECT_GT(taken.size(), 2000u) << c.name;
+        EXPECT_EQ(taken.back(), '\n') << c.name << ": cut inside a record";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            trace->emergencyZero(2'000'000);
+            const bool refused = trace->record(2'000'000, 1) == std::nullopt;
+            _exit(refused ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+        EXPECT_LT(::read(reader, buffer, sizeof buffer), 1) << c.name << ": written after the trace had ended";
+        trace.reset();
+        ::close(reader);
     }
 }
 
