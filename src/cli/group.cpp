@@ -87,17 +87,53 @@ int switchGroup(GroupFile& group, const GroupOptions& options, const Settings& s
                       session->port(), options.quiet);
 }
 
-// Adds or removes each number in turn, as the prompts do; stops at the first failed write.
-int changeGroup(GroupFile& group, bool add, const std::vector<std::int16_t>& devices)
+// "12", "12 and 40", "5, 12 and 40".
+std::string numberList(const std::vector<std::int16_t>& numbers)
 {
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == numbers.size() ? " and " : ", ";
+        text += std::to_string(numbers[i]);
+    }
+    return text;
+}
+
+// What an edit did, one line for each kind of change ("added 12 and 40 to pumps", "40 was
+// already in pumps"); a number the edit could not change is no error.
+void reportChange(bool quiet, bool add, const std::string& name, const std::vector<std::int16_t>& changed,
+                  const std::vector<std::int16_t>& unchanged)
+{
+    if (!changed.empty())
+        confirm(quiet, (add ? "added " : "removed ") + numberList(changed) + (add ? " to " : " from ") + name);
+    if (!unchanged.empty()) {
+        const bool one = unchanged.size() == 1;
+        confirm(quiet, numberList(unchanged) + (add ? (one ? " was already in " : " were already in ")
+                                                    : (one ? " is not in " : " are not in ")) + name);
+    }
+}
+
+// Adds or removes each number in turn, as the prompts do; stops at the first failed write,
+// after saying what was changed before it.
+int changeGroup(GroupFile& group, bool add, const std::vector<std::int16_t>& devices, const GroupOptions& options)
+{
+    std::vector<std::int16_t> changed;
+    std::vector<std::int16_t> unchanged;
     for (const std::int16_t n : devices) {
-        const std::optional<std::string> error = add ? (group.findDevice(n) ? std::nullopt : group.appendDevice(n))
-                                                     : group.removeDevice(n);
-        if (error)
+        const bool present = group.findDevice(n);
+        if (present == add) {
+            unchanged.push_back(n);
+            continue;
+        }
+        if (const std::optional<std::string> error = add ? group.appendDevice(n) : group.removeDevice(n)) {
+            reportChange(options.quiet, add, options.name, changed, unchanged);
             return fail(3, *error + (add ? " (" : " (not removing ") + std::to_string(n) +
                                (add ? " not added)" : ")"));
+        }
+        changed.push_back(n);
     }
     group.close();
+    reportChange(options.quiet, add, options.name, changed, unchanged);
     return 0;
 }
 
@@ -119,11 +155,11 @@ int repairGroup(GroupFile& group, bool quiet)
     return 0;
 }
 
-// The first option given that only switching uses (the settings are read for the port only).
+// The first option given that only switching uses.
 const char* portOptionGiven(const GroupOptions& options)
 {
     const std::pair<bool, const char*> given[] = {
-        {!options.config.empty(), "--config"},      {!options.port.port.empty(), "--port"},
+        {!options.port.port.empty(), "--port"},
         {!options.port.trace.empty(), "--trace"},   {!options.port.vcd.empty(), "--vcd"},
         {options.port.verbose, "--verbose"},        {options.port.virtualClock, "--virtual-clock"}};
     for (const auto& [isGiven, name] : given)
@@ -191,7 +227,7 @@ int runGroup(const GroupOptions& options)
     if (options.action == "list")
         return listGroup(*group);
     if (change)
-        return changeGroup(*group, options.action == "add", devices);
+        return changeGroup(*group, options.action == "add", devices, options);
     return switchGroup(*group, options, *settings.settings);
 }
 
