@@ -37,8 +37,7 @@ NamedDevice namedDevice(const std::string& word, const DeviceNames& names, int l
     const bool digits = !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
     const bool negative = lowest < 0 && word.size() > 1 && word[0] == '-' &&
                           word.find_first_not_of("0123456789", 1) == std::string::npos;
-    const std::string range = "a whole number from " + std::to_string(std::max(lowest, 0)) + " to " +
-                              std::to_string(kMaxDevice);
+    const std::string range = "a whole number from " + std::to_string(lowest) + " to " + std::to_string(kMaxDevice);
     if (digits || negative) {
         int value = 0;
         const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);

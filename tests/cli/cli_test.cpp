@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "korvan passwd: --trace means nothing for passwd (it is an option of the console, send, group and serve)"},
         Misplaced{"ConfigWithDoctor", "doctor", "--config p.toml",
                   "korvan doctor: --config means nothing for doctor (it is an option of the console, passwd, send, "
-                  "group and serve)"},
+                  "group, status, log and serve)"},
         Misplaced{"QuietWithDecode", "decode given.trace", "--quiet",
                   "korvan decode: --quiet means nothing for decode (it is an option of passwd, send and group)"},
         Misplaced{"AuditLogWithSend", "send 7 on --port none --trace t.trace", "--audit-log given.log",
