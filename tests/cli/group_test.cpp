@@ -250,6 +250,23 @@ TEST_F(GroupCommandTest, EditsSayWhatTheyChanged)
     }
 }
 
+TEST_F(GroupCommandTest, DevicesAreGivenByTheirNames)
+{
+    std::filesystem::create_directories(dir / "korvan");
+    writeSettings(dir / "korvan" / "korvan.toml", "[devices]\n7 = \"Pump 1\"\n8 = \"Pump 2\"\n");
+    ASSERT_EQ(group("pumps add 'Pump 1' 3 'pump 2'"), 0) << err();
+    EXPECT_EQ(groupBytes("pumps"), " 7 3 8 -1");
+    EXPECT_NE(err().find("added 7 (Pump 1), 3 and 8 (Pump 2) to pumps\n"), std::string::npos) << err();
+    ASSERT_EQ(group("pumps remove 'Pump 2'"), 0) << err();
+    EXPECT_EQ(groupBytes("pumps"), " 7 3 -1");
+    EXPECT_EQ(group("pumps add 'Pump 3'"), 2);
+    EXPECT_NE(err().find("\"Pump 3\" is not a device: give a whole number from 0 to 32767 or a name of [devices]; "
+                         "the nearest are \"Pump 1\" (7), \"Pump 2\" (8)"),
+              std::string::npos)
+        << err();
+    EXPECT_EQ(groupBytes("pumps"), " 7 3 -1");
+}
+
 // A file korvan cannot read whole is listed and switched up to its damage, never changed by
 // add or remove (status 3, saying where), and repaired on request.
 TEST_F(GroupCommandTest, DamagedGroupIsReadButChangedOnlyByRepair)
