@@ -34,11 +34,10 @@ std::string shownNames(const std::vector<int>& devices, const DeviceNames& names
 
 NamedDevice namedDevice(const std::string& word, const DeviceNames& names, int lowest)
 {
-    const bool digits = !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
-    const bool negative = lowest < 0 && word.size() > 1 && word[0] == '-' &&
-                          word.find_first_not_of("0123456789", 1) == std::string::npos;
+    const std::size_t sign = word.starts_with('-') ? 1 : 0;
+    const bool number = word.size() > sign && word.find_first_not_of("0123456789", sign) == std::string::npos;
     const std::string range = "a whole number from " + std::to_string(lowest) + " to " + std::to_string(kMaxDevice);
-    if (digits || negative) {
+    if (number) {
         int value = 0;
         const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
         if (error != std::errc() || end != word.data() + word.size() || value < lowest || value > kMaxDevice)

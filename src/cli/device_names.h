@@ -15,9 +15,10 @@ struct NamedDevice {
     std::string error;  // when there is no device: why, with the nearest names
 };
 
-// A word of digits is the device of that number (0 to 32767, or `lowest` to 32767: a group
-// may hold negative numbers to remove); any other word is a name, matched without regard to
-// case, an exact match first. A name no device has, or more than one has, is refused.
+// A word of digits (with a leading '-' or not) is a device number, from `lowest` (0; a
+// group may hold negative numbers to remove) to 32767; any other word is a name, matched
+// without regard to case, an exact match first. A name no device has, or more than one
+// has, is refused.
 NamedDevice namedDevice(const std::string& word, const DeviceNames& names, int lowest = 0);
 
 // "7 (Pump 1)", or "7" for a device without a name.
