@@ -24,6 +24,9 @@ protected:
         std::ofstream(d + "/work/none.toml") << "port = \"none\"\n";
         std::filesystem::permissions(d + "/work/none.toml", std::filesystem::perms::owner_read |
                                                                 std::filesystem::perms::owner_write);
+        std::ofstream(d + "/work/names.toml") << "[devices]\n7 = \"Pump 1\"\n";
+        std::filesystem::permissions(d + "/work/names.toml", std::filesystem::perms::owner_read |
+                                                                 std::filesystem::perms::owner_write);
         std::ofstream(d + "/work/input.txt") << "secret\n";
         std::ofstream(d + "/work/g.data") << " 5 -1";
         std::ofstream(d + "/work/given.log")
@@ -111,6 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
         Placement{"GroupVerbose", "group g on --port none --virtual-clock", "--verbose", "korvan: port none"},
         Placement{"GroupVirtualClock", "group g on --port none --trace t.trace", "--virtual-clock", "units pulse          5     1000       +0       +0       +0       +0"},
         Placement{"GroupQuiet", "group new add 3", "--quiet", "!created group"},
+        Placement{"GroupAddConfig", "group g add 'Pump 1'", "--config names.toml", "added 7 (Pump 1) to g"},
+        Placement{"StatusBackend", "status --audit-log given.log", "--backend ieee1284", "no commands recorded on \"ieee1284\""},
+        Placement{"StatusConfig", "status --audit-log given.log", "--config names.toml", "     7  Pump 1  on"},
+        Placement{"LogConfig", "log --audit-log given.log", "--config names.toml", "outcome=\"simulated\" name=\"Pump 1\"\n"},
         Placement{"PasswdConfig", "passwd", "--config p.toml", "p.toml:\n"},
         Placement{"PasswdQuiet", "passwd --config p.toml", "--quiet", "!password set"},
         Placement{"DecodeStats", "decode given.trace", "--stats", "command pulse        1    50000"},
