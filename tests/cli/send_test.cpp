@@ -190,7 +190,7 @@ TEST_F(SendTest, AutoWithoutAPortSwitchesNothingAndSaysSo)
         GTEST_SKIP() << "this machine has a parallel port";
     std::ofstream(path("pumps.data")) << " 5 -1";
     for (const char* args : {"send 2 off --port auto --trace t.txt", "send all on", "--port auto send 7 on",
-                             "group pumps on --port auto", "group pumps off"}) {
+                             "send 3 4 on", "group pumps on --port auto", "group pumps off"}) {
         const Outcome run = korvan(args);
         EXPECT_EQ(run.status, 3) << args;
         EXPECT_NE(run.err.find("nothing was switched"), std::string::npos) << args << ": " << run.err;
@@ -198,14 +198,14 @@ TEST_F(SendTest, AutoWithoutAPortSwitchesNothingAndSaysSo)
         EXPECT_EQ(run.out, "") << args;
     }
     EXPECT_FALSE(std::filesystem::exists(path("t.txt")));
-    // Each command asked for has its record all the same: 1 + 20 + 1 + 1 + 1.
+    // Each command asked for has its record all the same: 1 + 20 + 1 + 2 + 1 + 1.
     std::ifstream log(path("state/korvan/commands.log"));
     int records = 0;
     for (std::string line; std::getline(log, line); ++records) {
         EXPECT_NE(line.find(" backend=\"auto\" user="), std::string::npos) << line;
         EXPECT_NE(line.find(" outcome=\"failed: the port did not open: "), std::string::npos) << line;
     }
-    EXPECT_EQ(records, 24);
+    EXPECT_EQ(records, 26);
 }
 
 TEST_F(SendTest, AnUnwritableTraceIsStatus3)
