@@ -178,7 +178,7 @@ void addStatusCommand(CLI::App& app, Runner& run)
     auto options = std::make_shared<StatusOptions>();
     auto* sub = app.add_subcommand("status", "what korvan last sent to each device, from the audit log");
     sub->add_option("--backend", options->backend,
-                    "only the devices of this backend: ieee1284:NAME (ieee1284: every port), sim or none")
+                    "only the devices of this backend: ieee1284:NAME, gpio:CHIP:A,B,C, sim or none (ieee1284 or gpio: every port of that kind)")
         ->type_name("BACKEND");
     addConfigOption(*sub, options->config);
     addAuditLogOption(*sub, options->auditLog);
