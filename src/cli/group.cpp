@@ -1,8 +1,8 @@
 // korvan group NAME list|on|off|add N…|remove N…|repair: the group manager's work from the
 // command line, on the same group files (in the settings' group_dir, by default the working
-// directory) and under the same lock, and the repair of a damaged group file.
+// directory) and under the same lock, and the repair of a damaged group file. Devices are
+// given by number or by their [devices] names.
 #include <algorithm>
-#include <charconv>
 #include <variant>
 #include <cstdio>
 #include <memory>
@@ -13,6 +13,7 @@
 
 #include "cli/commands.h"
 #include "cli/common_options.h"
+#include "cli/device_names.h"
 #include "cli/messages.h"
 #include "cli/port_options.h"
 #include "cli/send_report.h"
@@ -35,15 +36,6 @@ struct GroupOptions {
 };
 
 constexpr std::string_view kActions[] = {"list", "on", "off", "add", "remove", "repair"};
-
-std::optional<std::int16_t> deviceNumber(const std::string& text)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < INT16_MIN || value > INT16_MAX)
-        return std::nullopt;
-    return static_cast<std::int16_t>(value);
-}
 
 int fail(int status, const std::string& message)
 {
@@ -87,17 +79,54 @@ int switchGroup(GroupFile& group, const GroupOptions& options, const Settings& s
                       session->port(), options.quiet);
 }
 
-// Adds or removes each number in turn, as the prompts do; stops at the first failed write.
-int changeGroup(GroupFile& group, bool add, const std::vector<std::int16_t>& devices)
+// "12", "12 and 40", "5, 7 (Pump 1) and 40".
+std::string numberList(const std::vector<std::int16_t>& numbers, const DeviceNames& names)
 {
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == numbers.size() ? " and " : ", ";
+        text += deviceLabel(numbers[i], names);
+    }
+    return text;
+}
+
+// What an edit did, one line for each kind of change ("added 12 and 40 to pumps", "40 was
+// already in pumps"); a number the edit could not change is no error.
+void reportChange(bool quiet, bool add, const std::string& name, const std::vector<std::int16_t>& changed,
+                  const std::vector<std::int16_t>& unchanged, const DeviceNames& names)
+{
+    if (!changed.empty())
+        confirm(quiet, (add ? "added " : "removed ") + numberList(changed, names) + (add ? " to " : " from ") + name);
+    if (!unchanged.empty()) {
+        const bool one = unchanged.size() == 1;
+        confirm(quiet, numberList(unchanged, names) + (add ? (one ? " was already in " : " were already in ")
+                                                    : (one ? " is not in " : " are not in ")) + name);
+    }
+}
+
+// Adds or removes each number in turn, as the prompts do; stops at the first failed write,
+// after saying what was changed before it.
+int changeGroup(GroupFile& group, bool add, const std::vector<std::int16_t>& devices, const GroupOptions& options,
+                const DeviceNames& names)
+{
+    std::vector<std::int16_t> changed;
+    std::vector<std::int16_t> unchanged;
     for (const std::int16_t n : devices) {
-        const std::optional<std::string> error = add ? (group.findDevice(n) ? std::nullopt : group.appendDevice(n))
-                                                     : group.removeDevice(n);
-        if (error)
+        const bool present = group.findDevice(n);
+        if (present == add) {
+            unchanged.push_back(n);
+            continue;
+        }
+        if (const std::optional<std::string> error = add ? group.appendDevice(n) : group.removeDevice(n)) {
+            reportChange(options.quiet, add, options.name, changed, unchanged, names);
             return fail(3, *error + (add ? " (" : " (not removing ") + std::to_string(n) +
                                (add ? " not added)" : ")"));
+        }
+        changed.push_back(n);
     }
     group.close();
+    reportChange(options.quiet, add, options.name, changed, unchanged, names);
     return 0;
 }
 
@@ -119,11 +148,11 @@ int repairGroup(GroupFile& group, bool quiet)
     return 0;
 }
 
-// The first option given that only switching uses (the settings are read for the port only).
+// The first option given that only switching uses.
 const char* portOptionGiven(const GroupOptions& options)
 {
     const std::pair<bool, const char*> given[] = {
-        {!options.config.empty(), "--config"},      {!options.port.port.empty(), "--port"},
+        {!options.port.port.empty(), "--port"},
         {!options.port.trace.empty(), "--trace"},   {!options.port.vcd.empty(), "--vcd"},
         {options.port.verbose, "--verbose"},        {options.port.virtualClock, "--virtual-clock"}};
     for (const auto& [isGiven, name] : given)
@@ -149,20 +178,21 @@ int runGroup(const GroupOptions& options)
         if (const char* option = portOptionGiven(options))
             return fail(2, std::string(option) + " goes only with on and off (" + options.action + " sends nothing)");
 
-    std::vector<std::int16_t> devices;
-    for (const std::string& text : options.numbers) {
-        // Negative numbers are no devices, but one already in a group file can be removed.
-        const std::optional<std::int16_t> n = deviceNumber(text);
-        if (!n || (*n < 0 && options.action == "add"))
-            return fail(2, quote(text) + " is not a device number (a whole number from 0 to 32767)");
-        devices.push_back(*n);
-    }
-
-    // The settings say where the group files are, as they do for the console.
+    // The settings say where the group files are, as they do for the console, and name devices.
     const std::filesystem::path configFile = settingsPath(options.config);
     const SettingsResult settings = readSettings(options.config);
     if (!settings)
         return fail(2, settings.error);
+
+    std::vector<std::int16_t> devices;
+    for (const std::string& text : options.numbers) {
+        // Negative numbers are no devices, but one already in a group file can be removed.
+        const NamedDevice named = namedDevice(text, settings.settings->devices, options.action == "add" ? 0 : INT16_MIN);
+        if (!named.device)
+            return fail(2, named.error);
+        devices.push_back(static_cast<std::int16_t>(*named.device));
+    }
+
     const GroupDirectory dir = groupDirectory(*settings.settings, configFile);
     if (dir.error)
         return fail(2, *dir.error);
@@ -191,7 +221,7 @@ int runGroup(const GroupOptions& options)
     if (options.action == "list")
         return listGroup(*group);
     if (change)
-        return changeGroup(*group, options.action == "add", devices);
+        return changeGroup(*group, options.action == "add", devices, options, settings.settings->devices);
     return switchGroup(*group, options, *settings.settings);
 }
 
@@ -206,13 +236,13 @@ void addGroupCommand(CLI::App& app, Runner& run)
     sub->add_option("ACTION", options->action, "list, on, off, add, remove or repair")
         ->required()
         ->option_text("list|on|off|add|remove|repair");
-    sub->add_option("N", options->numbers, "device numbers, for add and remove");
+    sub->add_option("N", options->numbers, "devices (numbers, or names of [devices]), for add and remove");
     addConfigOption(*sub, options->config);
     addPortOptions(*sub, options->port);
     addVirtualClockOption(*sub, options->port);
     addQuietOption(*sub, options->quiet);
     sub->footer("Examples:\n"
-                "  korvan group pumps add 5 12\n"
+                "  korvan group pumps add 5 12 \"Pump 1\"\n"
                 "  korvan group pumps list\n"
                 "  korvan group pumps on --port ieee1284:parport0\n"
                 "  korvan group pumps repair            keep a damaged pumps.data as pumps.data.damaged, rewrite it");

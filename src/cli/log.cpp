@@ -1,8 +1,9 @@
-// korvan log [--device N] [--since TIME] [--until TIME] [--origin O]: the audit log's records
-// that match, oldest first, one line each in the log's own format (earlier versions' records
-// rewritten in it), so the output is itself an audit log. Streams: any size of log.
+// korvan log [--device N|NAME] [--since TIME] [--until TIME] [--origin O]: the audit log's
+// records that match, oldest first, one line each in the log's own format (earlier versions'
+// records rewritten in it), so the output is itself an audit log. A device that [devices]
+// names has its name as one more field at the end (name="Pump 1"), which readers skip.
+// Streams: any size of log.
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,9 +12,12 @@
 
 #include "cli/audit_input.h"
 #include "cli/commands.h"
+#include "cli/common_options.h"
+#include "cli/device_names.h"
 #include "cli/messages.h"
 #include "cli/times.h"
 #include "store/AuditLogReader.h"
+#include "store/printableText.h"
 
 namespace korvan::cli {
 namespace {
@@ -27,6 +31,7 @@ struct LogOptions {
     std::string until;
     std::string origin;
     std::string auditLog;
+    std::string config;
 };
 
 struct Filter {
@@ -77,14 +82,18 @@ std::optional<long long> timeOption(const char* option, const std::string& text,
 
 int runLog(const LogOptions& options)
 {
+    const SettingsResult settings = readSettings(options.config);
+    if (!settings)
+        return usage(settings.error);
+    const DeviceNames& names = settings.settings->devices;
+
     Filter filter;
     if (!options.device.empty()) {
-        int device = 0;
-        const char* end = options.device.data() + options.device.size();
-        const auto [stop, error] = std::from_chars(options.device.data(), end, device);
-        if (error != std::errc() || stop != end || device < -32768 || device > 32767)
-            return usage("--device: " + quote(options.device) + " is not a device number (a whole number from -32768 to 32767)");
-        filter.device = device;
+        // Records keep what was asked for, negative numbers too.
+        const NamedDevice named = namedDevice(options.device, names, -32768);
+        if (!named.device)
+            return usage("--device: " + named.error);
+        filter.device = named.device;
     }
     std::string error;
     filter.sinceMs = timeOption("--since", options.since, error);
@@ -106,7 +115,9 @@ int runLog(const LogOptions& options)
     while (const std::optional<AuditRecord> record = reader.next()) {
         if (!filter.matches(*record))
             continue;
-        const std::string line = formatAuditRecord(*record) + "\n";
+        const auto name = names.find(record->device);
+        const std::string line = formatAuditRecord(*record) +
+                                 (name == names.end() ? std::string() : " name=" + quotedText(name->second)) + "\n";
         if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) {
             std::fprintf(stderr, "korvan log: cannot write the records: %s\n", std::strerror(errno));
             return kWriteStatus;
@@ -125,18 +136,21 @@ void addLogCommand(CLI::App& app, Runner& run)
 {
     auto options = std::make_shared<LogOptions>();
     auto* sub = app.add_subcommand("log", "print the audit log's records of the commands sent, oldest first");
-    sub->add_option("--device", options->device, "only the records of this device")->type_name("N");
+    sub->add_option("--device", options->device, "only the records of this device, by number or by name")
+        ->type_name("N|NAME");
     sub->add_option("--since", options->since, "only records from TIME on (see the examples)")->type_name("TIME");
     sub->add_option("--until", options->until, "only records before TIME")->type_name("TIME");
     sub->add_option("--origin", options->origin,
                     "only records from this origin: panel, all, command line, group NAME (group: every group)")
         ->type_name("ORIGIN");
+    addConfigOption(*sub, options->config);
     addAuditLogOption(*sub, options->auditLog);
     sub->footer("TIME: 2026-12-22, 2026-12-22T06:30[:15] (local time; add Z or +01:00 for another zone),\n"
                 "30s, 15m, 2h, 3d or 1w ago, now, today or yesterday.\n"
                 "\n"
                 "Examples:\n"
                 "  korvan log --device 7 --since today\n"
+                "  korvan log --device \"Pump 1\"\n"
                 "  korvan log --origin group --since 2h\n"
                 "  korvan log --since 2026-12-01 --until 2026-12-22 --origin \"group pumps\"");
     sub->callback([&run, options] { run = [options] { return runLog(*options); }; });

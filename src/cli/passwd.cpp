@@ -117,7 +117,16 @@ int runPasswd(const PasswdOptions& options)
     Secret first;
     Secret second;
     if (::isatty(STDIN_FILENO)) {
-        if (!readHidden("New password: ", first) || !readHidden("Repeat the password: ", second)) {
+        if (!readHidden("New password: ", first)) {
+            std::fprintf(stderr, "korvan passwd: no password read (at most 16 characters)\n");
+            return 2;
+        }
+        // A password the login field cannot take is refused before it is asked again.
+        if (const auto problem = passwordProblem(first.view())) {
+            std::fprintf(stderr, "korvan passwd: %s; nothing changed\n", problem->c_str());
+            return 2;
+        }
+        if (!readHidden("Repeat the password: ", second)) {
             std::fprintf(stderr, "korvan passwd: no password read (at most 16 characters)\n");
             return 2;
         }

@@ -158,6 +158,27 @@ std::vector<std::string> unknownKeyWarnings(const toml::table& table, const std:
     return warnings;
 }
 
+// [devices]: device numbers (0 to 32767) as keys, names of 1 to 100 characters as values.
+std::optional<std::string> readDevices(const toml::table& table, const std::string& path, std::map<int, std::string>& devices)
+{
+    const toml::node* node = table.get("devices");
+    if (!node)
+        return std::nullopt;
+    if (!node->is_table())
+        return path + ": devices must be a table of device numbers and names ([devices] 7 = \"Pump 1\")";
+    for (const auto& [key, value] : *node->as_table()) {
+        const std::string_view number = key.str();
+        if (number.empty() || number.size() > 5 || number.find_first_not_of("0123456789") != std::string_view::npos ||
+            std::stoi(std::string(number)) > 32767)
+            return path + ": [devices] \"" + std::string(number) + "\" is not a device number (0 to 32767)";
+        if (!value.is_string() || value.as_string()->get().empty() ||
+            value.as_string()->get().size() > maxDeviceNameLength)
+            return path + ": [devices] " + std::string(number) + " must be a name of 1 to 100 characters";
+        devices[std::stoi(std::string(number))] = value.as_string()->get();
+    }
+    return std::nullopt;
+}
+
 SettingsResult settingsFromTable(const toml::table& table, const std::string& path)
 {
     Settings settings;
@@ -191,6 +212,8 @@ SettingsResult settingsFromTable(const toml::table& table, const std::string& pa
         if (!readString(table, key, *field))
             return {std::nullopt, keyError(path, key, "a string"), {}};
     }
+    if (auto error = readDevices(table, path, settings.devices))
+        return {std::nullopt, *error, {}};
     return {std::move(settings), {}, unknownKeyWarnings(table, path)};
 }
 

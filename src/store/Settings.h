@@ -1,11 +1,13 @@
 // The settings file: a small TOML table in $XDG_CONFIG_HOME/korvan/korvan.toml (or the file
 // given with --config). Keys: password_hash, port, port_wait, scale, font_dir, group_dir,
-// institution, town, contact, slogan. Keys this program does not know are kept when it rewrites the file.
+// institution, town, contact, slogan, and the table [devices] of device names (7 = "Pump 1").
+// Keys this program does not know are kept when it rewrites the file.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +40,10 @@ struct Settings {
     std::string town = defaultTown;
     std::string contact = defaultContact;
     std::string slogan = defaultSlogan;
+    std::map<int, std::string> devices;  // [devices]: a name for a device number
 };
+
+inline constexpr std::size_t maxDeviceNameLength = 100;
 
 // Pads with blanks or cuts to exactly `length` characters.
 std::string fitText(std::string text, std::size_t length);

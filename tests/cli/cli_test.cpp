@@ -24,6 +24,9 @@ protected:
         std::ofstream(d + "/work/none.toml") << "port = \"none\"\n";
         std::filesystem::permissions(d + "/work/none.toml", std::filesystem::perms::owner_read |
                                                                 std::filesystem::perms::owner_write);
+        std::ofstream(d + "/work/names.toml") << "[devices]\n7 = \"Pump 1\"\n";
+        std::filesystem::permissions(d + "/work/names.toml", std::filesystem::perms::owner_read |
+                                                                 std::filesystem::perms::owner_write);
         std::ofstream(d + "/work/input.txt") << "secret\n";
         std::ofstream(d + "/work/g.data") << " 5 -1";
         std::ofstream(d + "/work/given.log")
@@ -111,6 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
         Placement{"GroupVerbose", "group g on --port none --virtual-clock", "--verbose", "korvan: port none"},
         Placement{"GroupVirtualClock", "group g on --port none --trace t.trace", "--virtual-clock", "units pulse          5     1000       +0       +0       +0       +0"},
         Placement{"GroupQuiet", "group new add 3", "--quiet", "!created group"},
+        Placement{"GroupAddConfig", "group g add 'Pump 1'", "--config names.toml", "added 7 (Pump 1) to g"},
+        Placement{"StatusBackend", "status --audit-log given.log", "--backend ieee1284", "no commands recorded on \"ieee1284\""},
+        Placement{"StatusConfig", "status --audit-log given.log", "--config names.toml", "     7  Pump 1  on"},
+        Placement{"LogConfig", "log --audit-log given.log", "--config names.toml", "outcome=\"simulated\" name=\"Pump 1\"\n"},
         Placement{"PasswdConfig", "passwd", "--config p.toml", "p.toml:\n"},
         Placement{"PasswdQuiet", "passwd --config p.toml", "--quiet", "!password set"},
         Placement{"DecodeStats", "decode given.trace", "--stats", "command pulse        1    50000"},
@@ -163,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "korvan passwd: --trace means nothing for passwd (it is an option of the console, send, group and serve)"},
         Misplaced{"ConfigWithDoctor", "doctor", "--config p.toml",
                   "korvan doctor: --config means nothing for doctor (it is an option of the console, passwd, send, "
-                  "group and serve)"},
+                  "group, status, log and serve)"},
         Misplaced{"QuietWithDecode", "decode given.trace", "--quiet",
                   "korvan decode: --quiet means nothing for decode (it is an option of passwd, send and group)"},
         Misplaced{"AuditLogWithSend", "send 7 on --port none --trace t.trace", "--audit-log given.log",
@@ -178,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "korvan group: --trace goes only with on and off (add sends nothing)"},
         Misplaced{"PortWithGroupList", "group g list", "--port sim",
                   "korvan group: --port goes only with on and off (list sends nothing)"},
-        Misplaced{"ConfigWithGroupRemove", "group g remove 5", "--config p.toml",
-                  "korvan group: --config goes only with on and off (remove sends nothing)"},
+        Misplaced{"MissingSettingsFileWithGroupRemove", "group g remove 5", "--config p.toml",
+                  "korvan group: --config: there is no settings file \"p.toml\""},
         Misplaced{"MissingSettingsFile", "send 7 on --port none --trace t.trace", "--config p.toml",
                   "korvan send: --config: there is no settings file \"p.toml\""},
         Misplaced{"VersionWithSend", "send 7 on --port none --trace t.trace", "--version",
@@ -214,12 +221,14 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"MistypedCommand", "sned 7 on", "korvan: unknown command \"sned\" (did you mean send?); the commands are help, passwd, send, group, decode, status, log, doctor, serve"},
         Mistake{"UnknownOption", "send 7 on --sclae 2", "korvan send: unknown option \"--sclae\" (did you mean --scale?)"},
         Mistake{"MistypedOption", "send 7 on --trac t.trace", "korvan send: unknown option \"--trac\" (did you mean --trace?)"},
-        Mistake{"MissingDevice", "send", "korvan send: DEVICE is missing: a device number from 0 to 32767, or all for devices 0 to 19"},
-        Mistake{"MissingCommand", "send 7", "korvan send: COMMAND is missing: on or off"},
+        Mistake{"MissingDevice", "send", "korvan send: DEVICE is missing: devices (numbers from 0 to 32767, or names of [devices]) in the order to send, or all for devices 0 to 19; then on or off"},
+        Mistake{"MissingCommand", "send 7", "korvan send: COMMAND is missing: on or off, after the devices"},
         Mistake{"MissingGroupName", "group", "korvan group: NAME is missing: the group's name: 1 to 9 characters"},
         Mistake{"MissingFile", "decode",
                 "korvan decode: FILE is missing: a text trace (--trace) or a VCD (--vcd), or - for standard input"},
-        Mistake{"ExtraArgument", "send 7 on off", "korvan send: unexpected argument \"off\""},
+        Mistake{"CommandTwice", "send 7 on off", "korvan send: \"on\" is a command, not a device: give the devices, then one on or off"},
+        Mistake{"OnlyTheCommand", "send on", "korvan send: DEVICE is missing: give the devices before on or off"},
+        Mistake{"AllWithOthers", "send 7 all on", "korvan send: all (devices 0 to 19) stands alone: korvan send all on"},
         Mistake{"ArgumentToTheConsole", "-- 7", "korvan: unexpected argument \"7\""},
         Mistake{"MissingValue", "send 7 on --port", "korvan send: --port needs a value: --port BACKEND"},
         Mistake{"EmptyValue", "send 7 on --port=", "korvan send: --port needs a value, not an empty one: --port BACKEND"},

@@ -201,6 +201,72 @@ TEST_F(GroupCommandTest, GroupDirOfTheSettingsHoldsTheGroupFiles)
     EXPECT_EQ(readBytes(dir / "groups" / "g.data"), " 3 -1");
 }
 
+// A settings file named with --config (a station's, a system-wide one) says where the groups
+// are for every action, as the default settings file does.
+TEST_F(GroupCommandTest, ConfigOfEveryActionNamesTheGroupDir)
+{
+    std::filesystem::create_directories(dir / "groups");
+    writeSettings(dir / "station.toml", "group_dir = '" + (dir / "groups").string() + "'\n");
+    writeBytes(dir / "g.data", " 9 -1");
+    const std::string config = " --config station.toml";
+    ASSERT_EQ(group("g add 3 4" + config), 0) << err();
+    EXPECT_EQ(readBytes(dir / "groups" / "g.data"), " 3 4 -1");
+    ASSERT_EQ(group("g remove 4" + config), 0) << err();
+    ASSERT_EQ(group("g list" + config), 0) << err();
+    EXPECT_EQ(out(), "3\n");
+    ASSERT_EQ(group("g on --port none --trace on.trace" + config), 0) << err();
+    EXPECT_NE(err().find("group g (1 devices) on simulated"), std::string::npos) << err();
+    ASSERT_EQ(group("g off --port none" + config), 0) << err();
+    writeBytes(dir / "groups" / "g.data", " 3 x");
+    ASSERT_EQ(group("g repair" + config), 0) << err();
+    EXPECT_EQ(readBytes(dir / "groups" / "g.data"), " 3 -1");
+    EXPECT_TRUE(std::filesystem::exists(dir / "groups" / "g.data.damaged"));
+    EXPECT_EQ(groupBytes("g"), " 9 -1") << "the working directory's file is not the group";
+}
+
+// Every edit says what it changed, and what it did not need to change, on stderr; a number
+// already there or not there is no error.
+TEST_F(GroupCommandTest, EditsSayWhatTheyChanged)
+{
+    struct Case {
+        const char* args;
+        const char* said;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"pumps add 12 40", "created group pumps\nadded 12 and 40 to pumps\n", " 12 40 -1"},
+        {"pumps add 5 40 12 7", "added 5 and 7 to pumps\n40 and 12 were already in pumps\n", " 12 40 5 7 -1"},
+        {"pumps add 40", "40 was already in pumps\n", " 12 40 5 7 -1"},
+        {"pumps remove 40 99", "removed 40 from pumps\n99 is not in pumps\n", " 12 5 7 -1"},
+        {"pumps remove 12 5 7", "removed 12, 5 and 7 from pumps\n", " -1"},
+        {"pumps remove 98 99", "98 and 99 are not in pumps\n", " -1"},
+        {"pumps add 1 --quiet", "", " 1 -1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(group(c.args), 0) << c.args << ": " << err();
+        EXPECT_EQ(err(), c.said) << c.args;
+        EXPECT_EQ(out(), "") << c.args;
+        EXPECT_EQ(groupBytes("pumps"), c.bytes) << c.args;
+    }
+}
+
+TEST_F(GroupCommandTest, DevicesAreGivenByTheirNames)
+{
+    std::filesystem::create_directories(dir / "korvan");
+    writeSettings(dir / "korvan" / "korvan.toml", "[devices]\n7 = \"Pump 1\"\n8 = \"Pump 2\"\n");
+    ASSERT_EQ(group("pumps add 'Pump 1' 3 'pump 2'"), 0) << err();
+    EXPECT_EQ(groupBytes("pumps"), " 7 3 8 -1");
+    EXPECT_NE(err().find("added 7 (Pump 1), 3 and 8 (Pump 2) to pumps\n"), std::string::npos) << err();
+    ASSERT_EQ(group("pumps remove 'Pump 2'"), 0) << err();
+    EXPECT_EQ(groupBytes("pumps"), " 7 3 -1");
+    EXPECT_EQ(group("pumps add 'Pump 3'"), 2);
+    EXPECT_NE(err().find("\"Pump 3\" is not a device: give a whole number from 0 to 32767 or a name of [devices]; "
+                         "the nearest are \"Pump 1\" (7), \"Pump 2\" (8)"),
+              std::string::npos)
+        << err();
+    EXPECT_EQ(groupBytes("pumps"), " 7 3 -1");
+}
+
 // A file korvan cannot read whole is listed and switched up to its damage, never changed by
 // add or remove (status 3, saying where), and repaired on request.
 TEST_F(GroupCommandTest, DamagedGroupIsReadButChangedOnlyByRepair)

@@ -85,6 +85,31 @@ TEST_F(LogTest, ATimeAgoFindsWhatWasJustSent)
     EXPECT_EQ(korvan("log --until 10m").out, "");
 }
 
+// A device [devices] names is found by its name, and its records carry it as one more field,
+// which a reader of the printed log skips.
+TEST_F(LogTest, NamesDevicesBesideTheirNumbers)
+{
+    writeLog(kMixedLog);
+    std::filesystem::create_directories(path("config/korvan"));
+    writeSettings("config/korvan/korvan.toml", "[devices]\n7 = \"Pump \\\"1\\\"\"\n");
+    const Outcome log = korvan("log --device 'pump \"1\"'");
+    ASSERT_EQ(log.status, 0) << log.err;
+    EXPECT_EQ(pids(log.out), "0 42");
+    EXPECT_NE(log.out.find(" outcome=\"sent\" name=\"Pump \\\"1\\\"\"\n"), std::string::npos) << log.out;
+    const Outcome all = korvan("log");
+    EXPECT_EQ(all.out.find("device=3 command=on origin=\"command line\" backend=\"sim\" user=\"op\" pid=43 "
+                           "outcome=\"simulated\"\n"),
+              all.out.find("device=3 ")) << "no name field for a device without a name: " << all.out;
+    std::ofstream(path("printed.log")) << log.out;
+    const Outcome again = korvan("log --audit-log - <printed.log");
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.out, log.out);
+
+    const Outcome unknown = korvan("log --device Pmup");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("the nearest is \"Pump \\\"1\\\"\" (7)"), std::string::npos) << unknown.err;
+}
+
 struct BadFilter {
     const char* name;
     const char* filters;
@@ -115,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     Filters, LogRefuses,
     ::testing::Values(
         BadFilter{"DeviceNotANumber", "--device seven",
-                  "korvan log: --device: \"seven\" is not a device number (a whole number from -32768 to 32767)"},
+                  "korvan log: --device: \"seven\" is not a device: give a whole number from -32768 to 32767 (no "
+                  "device has a name: [devices] in the settings gives them names)"},
         BadFilter{"DeviceTooLarge", "--device 32768",
                   "korvan log: --device: \"32768\" is not a device number (a whole number from -32768 to 32767)"},
         BadFilter{"UnknownUnit", "--since 2q", notATime("--since", "2q")},

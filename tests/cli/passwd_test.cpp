@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +139,33 @@ TEST_F(PasswdTerminalTest, MismatchingRepeatChangesNothing)
     EXPECT_EQ(run.status, 2) << run.screen;
     EXPECT_NE(run.screen.find("differ"), std::string::npos) << run.screen;
     EXPECT_FALSE(std::filesystem::exists(config()));
+}
+
+// A password the login field cannot take is refused at once, before the repeat is asked.
+TEST_F(PasswdTerminalTest, RefusesAnEmptyOrTooLongPasswordBeforeTheRepeat)
+{
+    const std::pair<std::string, const char*> cases[] = {{"", "empty"},
+                                                         {"seventeen chars!!", "longer than 16"}};
+    for (const auto& [password, why] : cases) {
+        int master = -1;
+        const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+        if (child == 0) {
+            const std::string file = config().string();
+            ::execl(KORVAN_BINARY, KORVAN_BINARY, "passwd", "--config", file.c_str(), nullptr);
+            ::_exit(127);
+        }
+        std::string screen;
+        readUntil(master, "New password: ", screen);
+        ::write(master, (password + "\n").data(), password.size() + 1);
+        readUntil(master, nullptr, screen);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(master);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << screen;
+        EXPECT_NE(screen.find(why), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Repeat"), std::string::npos) << screen;
+        EXPECT_FALSE(std::filesystem::exists(config()));
+    }
 }
 
 }  // namespace

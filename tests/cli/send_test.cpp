@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "run_fixture.h"
@@ -79,6 +80,70 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{"MissingCommand", "7", "COMMAND is missing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Several devices go in one sequence, in the order given, as a group's do; names from
+// [devices] stand for their numbers.
+class SendDevicesTest : public KorvanRun {
+protected:
+    void SetUp() override
+    {
+        KorvanRun::SetUp();
+        std::filesystem::create_directories(path("config/korvan"));
+        writeSettings("config/korvan/korvan.toml",
+                      "[devices]\n7 = \"Pump 1\"\n8 = \"Pump 2\"\n12 = \"Valve\"\n20 = \"spare\"\n21 = \"Spare\"\n");
+    }
+    // The commands decoded from a trace, one line each ("device 7 on").
+    std::string decoded(const std::string& trace)
+    {
+        const Outcome decode = korvan("decode " + trace);
+        std::istringstream lines(decode.out);
+        std::string commands;
+        for (std::string line; std::getline(lines, line);)
+            if (const auto at = line.find(" device "); at != std::string::npos)
+                commands += line.substr(at + 1) + "\n";
+        return commands;
+    }
+};
+
+TEST_F(SendDevicesTest, SendsEveryDeviceGivenInOrderByNumberOrName)
+{
+    const Outcome send = korvan("send 12 'Pump 1' 8 on --port none --trace t.txt --virtual-clock");
+    ASSERT_EQ(send.status, 0) << send.err;
+    EXPECT_EQ(decoded("t.txt"), "device 12 on\ndevice 7 on\ndevice 8 on\n");
+    EXPECT_NE(send.err.find("devices 12 (Valve), 7 (Pump 1) and 8 (Pump 2) on simulated on none"), std::string::npos)
+        << send.err;
+    const std::string log = read(path("state/korvan/commands.log"));
+    for (const char* device : {"device=12 command=on", "device=7 command=on", "device=8 command=on"})
+        EXPECT_NE(log.find(std::string(device) + " origin=\"command line\""), std::string::npos) << log;
+
+    const Outcome one = korvan("send 'pump 2' off --port none --trace one.txt --virtual-clock");
+    ASSERT_EQ(one.status, 0) << one.err << "a name in any case";
+    EXPECT_EQ(decoded("one.txt"), "device 8 off\n");
+    EXPECT_NE(one.err.find("device 8 (Pump 2) off simulated"), std::string::npos) << one.err;
+}
+
+TEST_F(SendDevicesTest, ANameOfNoDeviceOrOfSeveralIsRefusedWithTheNearest)
+{
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"'Pmp 1' on", "\"Pmp 1\" is not a device: give a whole number from 0 to 32767 or a name of [devices]; "
+                       "the nearest are \"Pump 1\" (7), \"Pump 2\" (8)"},
+        {"7 Vlave on", "\"Vlave\" is not a device: give a whole number from 0 to 32767 or a name of [devices]; "
+                       "the nearest is \"Valve\" (12)"},
+        {"SPARE on", "\"SPARE\" names more than one device: \"spare\" (20), \"Spare\" (21); give the number"},
+    };
+    for (const Case& c : cases) {
+        const Outcome send = korvan(std::string("send ") + c.args + " --port none --trace t.txt");
+        EXPECT_EQ(send.status, 2) << c.args;
+        EXPECT_NE(send.err.find(c.message), std::string::npos) << c.args << ": " << send.err;
+        EXPECT_FALSE(std::filesystem::exists(path("t.txt"))) << "nothing sent for " << c.args;
+    }
+    EXPECT_EQ(korvan("send Spare on --port none --trace t.txt --virtual-clock").status, 0) << "an exact match";
+    EXPECT_EQ(decoded("t.txt"), "device 21 on\n");
+}
+
 TEST_F(SendTest, OnTheRealClockVerboseSaysWhatTheSenderObtained)
 {
     const Outcome send = korvan("send 1 on --port none --verbose");
@@ -125,7 +190,7 @@ TEST_F(SendTest, AutoWithoutAPortSwitchesNothingAndSaysSo)
         GTEST_SKIP() << "this machine has a parallel port";
     std::ofstream(path("pumps.data")) << " 5 -1";
     for (const char* args : {"send 2 off --port auto --trace t.txt", "send all on", "--port auto send 7 on",
-                             "group pumps on --port auto", "group pumps off"}) {
+                             "send 3 4 on", "group pumps on --port auto", "group pumps off"}) {
         const Outcome run = korvan(args);
         EXPECT_EQ(run.status, 3) << args;
         EXPECT_NE(run.err.find("nothing was switched"), std::string::npos) << args << ": " << run.err;
@@ -133,14 +198,14 @@ TEST_F(SendTest, AutoWithoutAPortSwitchesNothingAndSaysSo)
         EXPECT_EQ(run.out, "") << args;
     }
     EXPECT_FALSE(std::filesystem::exists(path("t.txt")));
-    // Each command asked for has its record all the same: 1 + 20 + 1 + 1 + 1.
+    // Each command asked for has its record all the same: 1 + 20 + 1 + 2 + 1 + 1.
     std::ifstream log(path("state/korvan/commands.log"));
     int records = 0;
     for (std::string line; std::getline(log, line); ++records) {
         EXPECT_NE(line.find(" backend=\"auto\" user="), std::string::npos) << line;
         EXPECT_NE(line.find(" outcome=\"failed: the port did not open: "), std::string::npos) << line;
     }
-    EXPECT_EQ(records, 24);
+    EXPECT_EQ(records, 26);
 }
 
 TEST_F(SendTest, AnUnwritableTraceIsStatus3)

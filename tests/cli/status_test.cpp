@@ -28,13 +28,17 @@ TEST_F(StatusTest, ShowsTheLastCommandOfEachDeviceAsAnAssumedState)
               "Assumed states: the last command korvan sent to each device on each backend (the receiver\n"
               "never answers, so what the equipment did is not known). Times are local.\n"
               "\n"
-              "device  state    command  when                 origin        backend            user  outcome\n"
-              "    -2  -        on       2026-12-22 06:03:00  group pumps   ieee1284:parport0  op    skipped: negative device number\n"
-              "     3  on       on       2026-12-22 06:01:00  command line  sim                op    simulated\n"
-              "     5  unknown  on       2026-12-22 06:02:00  all           ieee1284:parport0  op    failed: timing disturbed (units gap 2600 us)\n"
-              "     7  on       on       2026-12-21 23:59:01  panel         -                  -     sent\n"
-              "     7  off      off      2026-12-22 06:00:00  group pumps   ieee1284:parport0  op    sent\n"
-              "    12  unknown  off      2026-12-22 06:05:00  panel         ieee1284:parport0  op    zeroed by the guardian: the sender died mid-sequence\n");
+              "device  state    command  when                 origin       backend            user  outcome\n"
+              "    -2  -        on       2026-12-22 06:03:00  group pumps  ieee1284:parport0  op    skipped: negative device number\n"
+              "     5  unknown  on       2026-12-22 06:02:00  all          ieee1284:parport0  op    failed: timing disturbed (units gap 2600 us)\n"
+              "     7  on       on       2026-12-21 23:59:01  panel        -                  -     sent\n"
+              "     7  off      off      2026-12-22 06:00:00  group pumps  ieee1284:parport0  op    sent\n"
+              "    12  unknown  off      2026-12-22 06:05:00  panel        ieee1284:parport0  op    zeroed by the guardian: the sender died mid-sequence\n"
+              "\n"
+              "Rehearsals on sim and none (no equipment was switched):\n"
+              "\n"
+              "device  state  command  when                 origin        backend  user  outcome\n"
+              "     3  on     on       2026-12-22 06:01:00  command line  sim      op    simulated\n");
     EXPECT_EQ(status.err, "korvan status: 1 line of " + path("state/korvan/commands.log") +
                               " is not an audit record (the first is line 5); skipped\n");
 }
@@ -59,6 +63,38 @@ TEST_F(StatusTest, ReadsWhatSendWrote)
     const std::string said = cells(status.out);
     EXPECT_NE(said.find("\n9 on on "), std::string::npos) << status.out;
     EXPECT_NE(said.find(" command line "), std::string::npos) << status.out;
+}
+
+// One backend's devices alone: by its name, or every port of a kind; the names of
+// [devices] beside the numbers, in every table.
+TEST_F(StatusTest, ShowsOneBackendWithTheDevicesNames)
+{
+    writeLog(kMixedLog);
+    std::filesystem::create_directories(path("config/korvan"));
+    writeSettings("config/korvan/korvan.toml", "[devices]\n7 = \"Pump 1\"\n3 = \"Spare\"\n");
+    for (const char* backend : {"ieee1284:parport0", "ieee1284"}) {
+        const Outcome status = korvanUtc(std::string("status --backend ") + backend);
+        EXPECT_EQ(status.status, 0) << status.err;
+        const std::string said = cells(status.out);
+        EXPECT_NE(said.find("\ndevice name state command "), std::string::npos) << status.out;
+        EXPECT_NE(said.find("\n7 Pump 1 off off 2026-12-22 06:00:00 group pumps ieee1284:parport0 "), std::string::npos)
+            << status.out;
+        EXPECT_NE(said.find("\n5 - unknown on "), std::string::npos) << status.out;
+        EXPECT_EQ(said.find(" sim "), std::string::npos) << status.out;
+        EXPECT_EQ(said.find("Rehearsals"), std::string::npos) << status.out;
+    }
+    const Outcome sim = korvanUtc("status --backend sim");
+    EXPECT_EQ(cells(sim.out).find("\n3 Spare on on 2026-12-22 06:01:00 command line sim op simulated\n"),
+              cells(sim.out).size() - std::string("\n3 Spare on on 2026-12-22 06:01:00 command line sim op simulated\n").size())
+        << "the only row: " << sim.out;
+
+    const Outcome none = korvanUtc("status --backend none");
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "");
+    EXPECT_NE(none.err.find("no commands recorded on \"none\" in " + path("state/korvan/commands.log") +
+                            " (its backends: -, ieee1284:parport0, sim)"),
+              std::string::npos)
+        << none.err;
 }
 
 struct LogSource {

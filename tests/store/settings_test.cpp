@@ -1,6 +1,7 @@
 #include "store/Settings.h"
 
 #include <cstdlib>
+#include <map>
 #include <unistd.h>
 
 #include "store/tempdir_fixture.h"
@@ -54,7 +55,7 @@ TEST_F(SettingsTest, ReadsEveryKey)
 {
     writeSettings(dir / "k.toml", "password_hash = \"$argon2id$x\"\nport = \"sim\"\nport_wait = 2.5\nscale = 2\n"
                                "font_dir = \"/fonts\"\ngroup_dir = \"/groups\"\ninstitution = \"I\"\ntown = \"T\"\n"
-                               "contact = \"C\"\nslogan = \"S\"\n");
+                               "contact = \"C\"\nslogan = \"S\"\n[devices]\n7 = \"Pump 1\"\n\"12\" = 'Valve'\n");
     const SettingsResult loaded = loadSettings(dir / "k.toml");
     ASSERT_TRUE(loaded) << loaded.error;
     const Settings& s = *loaded.settings;
@@ -65,6 +66,7 @@ TEST_F(SettingsTest, ReadsEveryKey)
     EXPECT_EQ(s.fontDir, "/fonts");
     EXPECT_EQ(s.groupDir, "/groups");
     EXPECT_EQ(s.institution + s.town + s.contact + s.slogan, "ITCS");
+    EXPECT_EQ(s.devices, (std::map<int, std::string>{{7, "Pump 1"}, {12, "Valve"}}));
 }
 
 struct BadFile {
@@ -103,6 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"SloganAsArray", "slogan = [1]\n", "slogan must be a string"},
                       BadFile{"GroupDirEmpty", "group_dir = ''\n", "group_dir must be the path of a directory"},
                       BadFile{"NonAsciiText", "port = \"sim\"\ntown = \"Z\xc3\xbcrich\"\n", ":2: only ASCII"},
+                      BadFile{"DevicesNotATable", "devices = 7\n", "devices must be a table"},
+                      BadFile{"DeviceNotANumber", "[devices]\npump = \"Pump 1\"\n", "\"pump\" is not a device number"},
+                      BadFile{"DeviceTooBig", "[devices]\n32768 = \"Pump 1\"\n", "\"32768\" is not a device number"},
+                      BadFile{"DeviceNameEmpty", "[devices]\n7 = \"\"\n", "7 must be a name of 1 to 100"},
+                      BadFile{"DeviceNameNumber", "[devices]\n7 = 8\n", "7 must be a name of 1 to 100"},
                       BadFile{"NonAsciiKey", "\xef\xba\xbf = 1\n", ":1: only ASCII"}),
     [](const auto& info) { return std::string(info.param.name); });
 
