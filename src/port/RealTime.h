@@ -3,10 +3,10 @@
 // the memory the process has mapped (so no page fault stretches a pulse). Where the system
 // does not allow either, the sequence runs without it; the report says which.
 //
-// Linux stops a SCHED_FIFO thread that runs for more than sched_rt_runtime_us of every
-// sched_rt_period_us (950 ms of 1 s by default) for the rest of the period. The sender
-// therefore sleeps through the long holds and spins only their last milliseconds and the
-// 1 ms steps, and never more than its budget of every second (korvan/protocol.cpp).
+// Linux stops a SCHED_FIFO thread that keeps a core busy for more than sched_rt_runtime_us
+// of every sched_rt_period_us (950 ms of 1 s by default), or lets the normal threads run
+// over it once they have waited long enough. The sender sleeps through every hold but a
+// short margin at its end (sending/HoldTimer.h), so it never gets near either.
 #pragma once
 
 #include <string>

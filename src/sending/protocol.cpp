@@ -10,6 +10,7 @@
 
 #include "store/AuditLog.h"
 #include "sending/Guardian.h"
+#include "sending/HoldTimer.h"
 #include "sending/TimingCheck.h"
 #include "sending/signals.h"
 #include "platform/clock.h"
@@ -33,19 +34,6 @@ constexpr std::int64_t kCommandUs = 50000;
 // receiver takes inside a frame, so whatever it made of the first try, it starts afresh.
 const std::int64_t kRetryQuietUs = acceptanceWindow(PulseKind::endOfFrame).maxUs + kEndOfFrameUs;
 constexpr int kMaxDevice = std::numeric_limits<std::int16_t>::max();
-
-// Holds at least this long sleep until kSpinTailUs before their end and spin the rest: a
-// sleep may wake a few milliseconds late, a spin does not.
-constexpr std::int64_t kSleepAboveUs = 20000;
-constexpr std::int64_t kSpinTailUs = 10000;
-// On the real clock the sender spins on the clock itself: the platform's precise wait
-// sleeps through most of a 1 ms step and, on a busy machine, wakes too late now and then.
-// A thread that spins too long meets the real-time throttling (port/RealTime.h), so within
-// each second at most kSpinBudgetUs are spun (then the rest of that second uses the
-// platform's wait): even when the kernel's throttling period straddles two of these
-// seconds it sees less than its 950 ms. Only count trains of over 450 ms get there.
-constexpr std::int64_t kSpinWindowUs = 1000000;
-constexpr std::int64_t kSpinBudgetUs = 450000;
 
 std::atomic<ParallelPort*> installed{nullptr};
 
@@ -90,10 +78,7 @@ public:
     {
         if (failure_)
             return;
-        const std::int64_t deadline = lastUs_ + us;
-        if (us >= kSleepAboveUs)
-            clock().sleepUntilUs(deadline - kSpinTailUs);
-        preciseUntil(deadline);
+        holds_.hold(lastUs_, us);
     }
 
     const std::optional<PortError>& failure() const { return failure_; }
@@ -108,31 +93,12 @@ public:
     }
 
 private:
-    void preciseUntil(std::int64_t deadline)
-    {
-        std::int64_t now = clock().nowUs();
-        if (now - windowStartUs_ >= kSpinWindowUs) {
-            windowStartUs_ = now;
-            spunUs_ = 0;
-        }
-        if (!spin_ || spunUs_ >= kSpinBudgetUs) {
-            clock().preciseUntilUs(deadline);
-            return;
-        }
-        const std::int64_t start = now;
-        while (now < deadline)
-            now = clock().nowUs();
-        spunUs_ += now - start;
-    }
-
     // Made before the first write: the sequence's times are the wall clock's.
     OnWallClock onWallClock_;
     std::optional<PortError> failure_;
     std::int64_t lastUs_ = 0;
     std::vector<TimedWrite> writes_;
-    const bool spin_ = dynamic_cast<RealClock*>(&clock()) != nullptr;
-    std::int64_t windowStartUs_ = clock().nowUs();
-    std::int64_t spunUs_ = 0;
+    HoldTimer holds_{clock(), dynamic_cast<RealClock*>(&clock()) != nullptr};
 };
 
 int frame(Writer& w, int a)
