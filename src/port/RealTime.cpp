@@ -1,6 +1,7 @@
 #include "port/RealTime.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
@@ -34,6 +35,18 @@ void lockMemoryOnce()
     });
 }
 
+// The operator learns before the pulses that they may be disturbed on a busy machine.
+void sayRefusedOnce(int error)
+{
+    static std::once_flag once;
+    std::call_once(once, [error] {
+        std::fprintf(stderr,
+                     "korvan: real-time scheduling refused (SCHED_FIFO %d: %s): the pulses may be disturbed when "
+                     "this machine is busy; korvan doctor says how to allow it\n",
+                     kRealTimePriority, std::strerror(error));
+    });
+}
+
 }  // namespace
 
 RealTimeSection::RealTimeSection()
@@ -46,6 +59,8 @@ RealTimeSection::RealTimeSection()
     fifo.sched_priority = kRealTimePriority;
     const int error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo);
     raised_ = error == 0;
+    if (!raised_)
+        sayRefusedOnce(error);
     const std::string scheduling = raised_ ? "real-time scheduling SCHED_FIFO " + std::to_string(kRealTimePriority)
                                            : std::string("normal scheduling (SCHED_FIFO refused: ") +
                                                  std::strerror(error) + ")";

@@ -1,7 +1,9 @@
 // Real-time help for the sending thread while a sequence runs on the real clock: it asks
 // for SCHED_FIFO scheduling (so a busy machine does not preempt the 1 ms pulses) and locks
 // the memory the process has mapped (so no page fault stretches a pulse). Where the system
-// does not allow either, the sequence runs without it; the report says which.
+// does not allow either, the sequence runs without it; the report says which. A refused
+// SCHED_FIFO is also said on stderr, once in the process's life, before the first sequence
+// that runs without it, with where to find the fix (korvan doctor).
 //
 // Linux stops a SCHED_FIFO thread that keeps a core busy for more than sched_rt_runtime_us
 // of every sched_rt_period_us (950 ms of 1 s by default), or lets the normal threads run
