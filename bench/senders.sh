@@ -11,12 +11,13 @@
 #                  has more of them, and its `exit 3` runs (disturbed twice) are counted;
 #   error          |width - nominal| of every level measured: p99 (nearest rank) and max, us;
 #   CPU            user + system time per run, the sender's children (korvan's guardian)
-#                  included, beside the sleep-then-spin reference's under the same load.
+#                  included; and per train sent (a run that retried a command sent two),
+#                  beside the sleep-then-spin reference's under the same load.
 #
 #   bench/senders.sh [RUNS [LABEL=KORVAN...]]   (default: 20 korvan=build/release/korvan)
 #
 # Then one verdict line per korvan, under load with SCHED_FIFO: 0 out of window, p99 <= 5 us,
-# max <= 250 us, CPU <= 1.2 x the sleep-then-spin reference's.
+# max <= 250 us, CPU per train <= 1.2 x the sleep-then-spin reference's.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-20}
@@ -80,21 +81,24 @@ levels() {
     }' "$@"
 }
 
-# figures INDEX: "OUT MEASURED P99 MAX CPU EXIT3 SCHEDULING" over the rounds of sender INDEX.
+# figures INDEX: "OUT MEASURED P99 MAX CPU TRAIN_CPU EXIT3 SCHEDULING" over the rounds of
+# sender INDEX.
 figures() {
-    local i=$1 cpu exit3 scheduling
+    local i=$1 cpu trains train_cpu exit3 scheduling
     levels "$work"/s"$i".r*.trace | awk '{ print $3, $4 }' | sort -n >"$work/levels"
     read -r out measured p99 max < <(awk '
         { e[NR] = $1; out += $2 }
         END { r = int((99 * NR + 99) / 100); printf "%d %d %d %d\n", out, NR, e[r], e[NR] }' "$work/levels")
     cpu=$(cat "$work"/s"$i".r*.time | awk '{ s += $1 + $2; n++ } END { printf "%.3f", s / n }')
+    trains=$(cat "$work"/s"$i".r*.trace | grep -v '^#' | grep -c ' 1$' || true)
+    train_cpu=$(awk -v c="$cpu" -v r="$runs" -v t="$trains" 'BEGIN { printf "%.3f", t ? c * r / t : 0 }')
     exit3=$(cat "$work"/s"$i".r*.status | grep -c '^3$' || true)
     if grep -qh 'SCHED_FIFO refused\|normal scheduling' "$work"/s"$i".r*.err; then
         scheduling=refused
     else
         scheduling=granted
     fi
-    echo "$out $measured $p99 $max $cpu $exit3 $scheduling"
+    echo "$out $measured $p99 $max $cpu $train_cpu $exit3 $scheduling"
 }
 
 # measure CONDITION: RUNS rounds, every sender once a round, then the table.
@@ -106,17 +110,17 @@ measure() {
     done
     echo "### $1: $runs runs each of \`send $device on\`, by turns (load average $(cut -d' ' -f1-3 /proc/loadavg))"
     echo
-    echo "| sender | SCHED_FIFO | out-of-window levels | runs that exit 3 | widths, p99 / max error | CPU per run |"
-    echo "|---|---|---|---|---|---|"
+    echo "| sender | SCHED_FIFO | out-of-window levels | runs that exit 3 | widths, p99 / max error | CPU per run | CPU per train |"
+    echo "|---|---|---|---|---|---|---|"
     local ref_cpu=
     declare -A row
     for i in "${!senders[@]}"; do
-        read -r out measured p99 max cpu exit3 scheduling < <(figures "$i")
-        row[$i]="$out $p99 $max $cpu $scheduling"
+        read -r out measured p99 max cpu train_cpu exit3 scheduling < <(figures "$i")
+        row[$i]="$out $p99 $max $train_cpu $scheduling"
         local name=${senders[$i]%%|*} exits=–
         case $name in reference*) ;; *) exits="$exit3 of $runs" ;; esac
-        [ "$name" = "reference: sleep then spin" ] && ref_cpu=$cpu
-        echo "| $name | $scheduling | $out of $measured | $exits | $p99 / $max us | $cpu s |"
+        [ "$name" = "reference: sleep then spin" ] && ref_cpu=$train_cpu
+        echo "| $name | $scheduling | $out of $measured | $exits | $p99 / $max us | $cpu s | $train_cpu s |"
     done
     echo
     if [ "$1" = busy ]; then
@@ -126,7 +130,7 @@ measure() {
             read -r out p99 max cpu scheduling <<<"${row[$i]}"
             awk -v n="$name" -v o="$out" -v p="$p99" -v m="$max" -v c="$cpu" -v r="$ref_cpu" -v s="$scheduling" 'BEGIN {
                 ok = s == "granted" && o == 0 && p <= 5 && m <= 250 && c <= 1.2 * r
-                printf "%s under load: %d out of window, p99 %d us, max %d us, CPU %.2f x the sleep-then-spin reference: %s\n",
+                printf "%s under load: %d out of window, p99 %d us, max %d us, CPU per train %.2f x the sleep-then-spin reference: %s\n",
                     n, o, p, m, c / r, ok ? "pass" : "FAIL" }'
         done
         echo
