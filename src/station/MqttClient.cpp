@@ -321,7 +321,7 @@ std::string MqttClient::failureText(int rc) const
     return text;
 }
 
-void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mosquitto_property*)
+void MqttClient::onConnect(mosquitto*, void* self, int rc, int, const mosquitto_property*)
 {
     auto* client = static_cast<MqttClient*>(self);
     {

@@ -61,8 +61,8 @@ struct Message {
     std::string_view payload;
     bool retained = false;
     std::string_view client;  // the publisher's own name for itself, if it gave one
-    std::string_view responseTopic;
-    std::string_view correlation;
+    std::string_view responseTopic{};  // MQTT 5: where the result goes too, with the correlation data
+    std::string_view correlation{};
     // MQTT 3.1.1 flags as retained only what a subscription brings from the broker's store,
     // so an empty message (the clearing of a retained command) cannot be told apart there.
     bool retainFlagKept = true;
