@@ -1,18 +1,23 @@
 // The real clock and the virtual clock, and the DOS-style delay built on whichever is in use.
 //
 // The real clock reads CLOCK_MONOTONIC. User-interface waits run ahead of it by up to a
-// frame, then sleep to an absolute deadline; precise waits sleep until shortly before the
-// deadline and spin on the clock for the rest.
+// frame, then sleep to an absolute deadline on a futex that the host's input wakes; precise
+// waits sleep until shortly before the deadline and spin on the clock for the rest.
 // Both ask the kernel for the smallest timer slack for the waiting thread, so a sleep ends
 // within some tens of microseconds of its deadline instead of the default 50 us and more.
 #include "platform/clock.h"
 
+#include <linux/futex.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+
+#include "platform/machine.h"
 
 namespace korvan {
 
@@ -44,11 +49,16 @@ void useFineTimerSlack() {
     done = true;
 }
 
+timespec timespecOf(std::int64_t ns) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns / kNsPerS);
+    ts.tv_nsec = static_cast<long>(ns % kNsPerS);
+    return ts;
+}
+
 void sleepUntilNs(std::int64_t absoluteNs) {
     useFineTimerSlack();
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(absoluteNs / kNsPerS);
-    ts.tv_nsec = static_cast<long>(absoluteNs % kNsPerS);
+    const timespec ts = timespecOf(absoluteNs);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
 }
@@ -78,11 +88,40 @@ void RealClock::sleepUntilUs(std::int64_t deadline) {
     waitedSincePoll_ = true;
     const std::int64_t wall = wallUs();
     if (deadline <= wall) return;
-    if (deadline <= wall + kLeadUs && onWallClock_.load(std::memory_order_relaxed) == 0) {
-        if (deadline > programUs_.load(std::memory_order_relaxed)) programUs_.store(deadline, std::memory_order_relaxed);
+    if (onWallClock_.load(std::memory_order_relaxed) != 0) {
+        sleepUntilNs(originNs_ + deadline * kNsPerUs);
         return;
     }
-    sleepUntilNs(originNs_ + deadline * kNsPerUs);
+    if (deadline > wall + kLeadUs) {
+        if (!sleepUntilInput(deadline)) return;
+        // Input came: the wait ends once its deadline lies within the lead. The input has had
+        // its wake; a wait before the next poll sleeps in full again.
+        inputSincePoll_.store(0, std::memory_order_relaxed);
+        if (deadline - kLeadUs > wallUs()) sleepUntilNs(originNs_ + (deadline - kLeadUs) * kNsPerUs);
+    }
+    if (deadline > programUs_.load(std::memory_order_relaxed)) programUs_.store(deadline, std::memory_order_relaxed);
+}
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free,
+              "the input flag serves as a futex word");
+
+bool RealClock::sleepUntilInput(std::int64_t deadline) {
+    useFineTimerSlack();
+    const std::int64_t deadlineNs = originNs_ + deadline * kNsPerUs;
+    const timespec ts = timespecOf(deadlineNs);
+    auto* word = reinterpret_cast<std::uint32_t*>(&inputSincePoll_);
+    for (;;) {
+        if (inputSincePoll_.load(std::memory_order_acquire) != 0) return true;
+        if (monotonicNs() >= deadlineNs) return false;
+        // An absolute CLOCK_MONOTONIC deadline; returns at once if the word is no longer 0.
+        syscall(SYS_futex, word, FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, 0u, &ts, nullptr, FUTEX_BITSET_MATCH_ANY);
+    }
+}
+
+void RealClock::inputArrived() {
+    if (inputSincePoll_.exchange(1, std::memory_order_acq_rel) == 0)
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&inputSincePoll_), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, 1, nullptr,
+                nullptr, 0);
 }
 
 void RealClock::sleepOffLead() {
@@ -116,6 +155,8 @@ void RealClock::chargePoll(PollSeen seen) {
     sitesSinceWait_.push_back(seen.site);
     waitedSincePoll_ = false;
     lastPollState_ = seen.state;
+    // What the poll reads next includes every input that came before this.
+    inputSincePoll_.store(0, std::memory_order_release);
 }
 
 void VirtualClock::chargePoll(PollSeen seen) {
@@ -156,6 +197,7 @@ void setClock(Clock* c) {
 
 void delay(int ms) {
     if (ms <= 0) return;
+    programRests();
     Clock& c = clock();
     const std::int64_t now = c.nowUs();
     std::int64_t deadline = now + static_cast<std::int64_t>(ms) * 1000;

@@ -16,8 +16,10 @@
 // program's time is back on the wall clock. An idle loop of delay(1) thus wakes about sixty
 // times a second, not a thousand, and does the same work: every duration the program
 // measures is right to the microsecond in the program's time, and on the wall clock it is
-// never more than one frame early. Input is seen at the first poll after it came, within a
-// frame, and no sooner than what the screen shows can be presented anyway.
+// never more than one frame early. Input from the host ends a sleep early (inputArrived):
+// the wait then returns as soon as its deadline lies within the lead, with the program's time
+// at the deadline, so the program sees the input at once and at the same time in its own
+// time as if it had slept to the end.
 //
 // Port sequences never run ahead: an OnWallClock scope first sleeps off any lead, and while
 // it lasts every wait ends on the wall clock. Precise waits (the protocol's 1 ms pulses) do
@@ -52,6 +54,9 @@ public:
     // See OnWallClock.
     virtual void enterWallClock() {}
     virtual void leaveWallClock() {}
+    // Host side: input came (a key, a button, the pointer moved, an end was asked for). Safe
+    // in a signal handler.
+    virtual void inputArrived() {}
 };
 
 class RealClock final : public Clock {
@@ -68,16 +73,23 @@ public:
     void chargePoll(PollSeen seen) override;
     void enterWallClock() override;
     void leaveWallClock() override;
+    // Wakes a user-interface wait under way, or shortens the next one if the program has not
+    // polled since; waits on the wall clock (port sequences) are never cut short.
+    void inputArrived() override;
     static constexpr std::int64_t kPollRestUs = 1000;
     static constexpr std::int64_t kLeadUs = 16'000;
 
 private:
     std::int64_t wallUs() const;
     void sleepOffLead();
+    // Sleeps until the deadline or until input comes; true when input came.
+    bool sleepUntilInput(std::int64_t deadline);
 
     std::int64_t originNs_;
     std::atomic<std::int64_t> programUs_{0};  // where the program's time ran ahead to
     std::atomic<int> onWallClock_{0};
+    // 1 when input came since the program's last poll (a futex word).
+    std::atomic<std::uint32_t> inputSincePoll_{0};
     // The program's thread only.
     bool waitedSincePoll_ = true;
     std::uint64_t lastPollState_ = 0;

@@ -67,18 +67,29 @@ std::atomic<int> secretTypers{0};
 void resetKeyboard() { keys().clear(); }
 
 void pushKey(std::uint8_t code) {
-    std::lock_guard guard(machineLock());
-    keys().push(code);
-    noteInputChange();
+    {
+        std::lock_guard guard(machineLock());
+        keys().push(code);
+        noteInputChange();
+    }
+    wakeForInput();
 }
 
 void pushExtendedKey(std::uint8_t scan) {
+    {
+        std::lock_guard guard(machineLock());
+        // Both codes or neither: a lone 0 would make the next key read as a scan code.
+        if (keys().count + 2 > kCapacity) return;
+        noteInputChange();
+        keys().push(0);
+        keys().push(scan);
+    }
+    wakeForInput();
+}
+
+std::size_t keysWaiting() {
     std::lock_guard guard(machineLock());
-    // Both codes or neither: a lone 0 would make the next key read as a scan code.
-    if (keys().count + 2 > kCapacity) return;
-    noteInputChange();
-    keys().push(0);
-    keys().push(scan);
+    return keys().count;
 }
 
 void clearKeys() {

@@ -5,6 +5,7 @@
 // F11 133, F12 134). Backspace 8, Tab 9, Enter 13, Esc 27. Keys wait in the buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace korvan {
@@ -20,6 +21,8 @@ enum : int {
 void pushKey(std::uint8_t code);          // one plain key
 void pushExtendedKey(std::uint8_t scan);  // 0, then the scan code
 void clearKeys();
+// How many codes wait in the buffer, not yet read.
+std::size_t keysWaiting();
 
 // While one of these lives, what is typed is a password: hosts show no typed text (a script
 // line that types it is logged by its length only). Each key's slot in the buffer is wiped

@@ -16,6 +16,8 @@ std::atomic<std::uint64_t> generation{0};
 std::atomic<int> pendingEnd{kNoEnd};
 std::atomic<bool> polled{false};
 std::function<void()> frameObserver;
+std::atomic<std::uint64_t> resting{0};
+std::function<void()> restObserver;
 std::uint64_t inputChanges = 0;  // guarded by machineLock
 PixelRect shownPointer;  // where takeChangedArea last saw the pointer (guarded by machineLock)
 
@@ -45,6 +47,17 @@ void markFrameChanged() {
 }
 
 void setFrameObserver(std::function<void()> observer) { frameObserver = std::move(observer); }
+
+std::uint64_t restingGeneration() { return resting.load(std::memory_order_acquire); }
+
+void setRestObserver(std::function<void()> observer) { restObserver = std::move(observer); }
+
+void programRests() {
+    const std::uint64_t now = generation.load(std::memory_order_acquire);
+    if (resting.load(std::memory_order_relaxed) == now) return;
+    resting.store(now, std::memory_order_release);
+    if (restObserver) restObserver();
+}
 
 void takePicture(std::span<std::uint8_t> rgb, bool withPointer) { takePicture(rgb, withPointer, kWholeScreen); }
 
@@ -76,7 +89,10 @@ PixelRect takeChangedArea() {
     return area;
 }
 
-void requestEnd(int status) { pendingEnd.store(status < 0 ? 0 : status); }
+void requestEnd(int status) {
+    pendingEnd.store(status < 0 ? 0 : status);
+    wakeForInput();
+}
 
 std::optional<int> endRequested() {
     const int status = pendingEnd.load();
@@ -86,6 +102,8 @@ std::optional<int> endRequested() {
 
 void noteInputChange() { ++inputChanges; }
 
+void wakeForInput() { clock().inputArrived(); }
+
 bool programHasPolled() { return polled.load(std::memory_order_acquire); }
 
 void inputPoll(const void* site) {
@@ -93,6 +111,7 @@ void inputPoll(const void* site) {
         polled.store(true, std::memory_order_release);
         if (frameObserver) frameObserver();
     }
+    programRests();
     std::uint64_t state = 0;
     {
         std::lock_guard guard(machineLock());

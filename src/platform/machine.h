@@ -35,6 +35,16 @@ void markFrameChanged();
 // there is something to show. Set it before the program runs and clear it after.
 void setFrameObserver(std::function<void()> observer);
 
+// Host side: the frame generation when the program last came to rest, at an input poll or a
+// user-interface wait: what it drew up to then is whole (a screen, a button pressed, a key
+// echoed), what it draws after may be half done. The observer is called, on the program's
+// thread, whenever it comes to rest with something drawn since it last did. Set it before
+// the program runs and clear it after.
+std::uint64_t restingGeneration();
+void setRestObserver(std::function<void()> observer);
+// Program side: called by every input poll and by delay.
+void programRests();
+
 // The picture as the operator sees it: 640 x 480 packed RGB, the pointer on top when
 // visible and withPointer is set.
 void takePicture(std::span<std::uint8_t> rgb, bool withPointer);

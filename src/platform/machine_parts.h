@@ -37,6 +37,9 @@ void drawLine(int x1, int y1, int x2, int y2, int colour);
 // pointer's place, buttons and driver settings), so a poll can tell nothing changed.
 // Guarded by machineLock().
 void noteInputChange();
+// The host's input is there: ends the program's user-interface wait (Clock::inputArrived).
+// Called after the change, outside machineLock().
+void wakeForInput();
 
 void resetGraphicsState();
 void resetKeyboard();

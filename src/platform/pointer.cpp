@@ -54,23 +54,29 @@ void pointerSetDriverPresent(bool present) {
 }
 
 void pointerMoveTo(int x, int y) {
-    std::lock_guard guard(machineLock());
-    const int oldX = device.x, oldY = device.y;
-    device.x = x;
-    device.y = y;
-    clampPointer(device);
-    noteInputChange();
-    if (device.visible() && (device.x != oldX || device.y != oldY)) markFrameChanged();
+    {
+        std::lock_guard guard(machineLock());
+        const int oldX = device.x, oldY = device.y;
+        device.x = x;
+        device.y = y;
+        clampPointer(device);
+        noteInputChange();
+        if (device.visible() && (device.x != oldX || device.y != oldY)) markFrameChanged();
+    }
+    wakeForInput();
 }
 
 void pointerSetButton(int bit, bool down) {
     if (bit < 0 || bit > 2) return;
-    std::lock_guard guard(machineLock());
-    if (down)
-        device.buttons |= 1 << bit;
-    else
-        device.buttons &= ~(1 << bit);
-    noteInputChange();
+    {
+        std::lock_guard guard(machineLock());
+        if (down)
+            device.buttons |= 1 << bit;
+        else
+            device.buttons &= ~(1 << bit);
+        noteInputChange();
+    }
+    wakeForInput();
 }
 
 PointerState pointerState() {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -254,6 +256,59 @@ TEST(RealClockTest, OnTheWallClockTheLeadIsSleptOffAndWaitsEndOnTheWallClock) {
     }
     delay(5);
     EXPECT_GT(ahead.now(), 0) << "after the scope the program runs ahead again";
+    setClock(nullptr);
+}
+
+// Runs a delay(1) loop until the program's time is a whole frame ahead of the wall clock, so
+// that the next delay(1) sleeps.
+void runAheadAFrame(const AheadOfWall& ahead) {
+    while (ahead.now() < RealClock::kLeadUs - 1000) delay(1);
+}
+
+std::int64_t wallUsOf(const std::function<void()>& work) {
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+}
+
+TEST(RealClockTest, InputEndsAWaitOnceItsDeadlineIsWithinTheLeadAtTheSameProgramTime) {
+    RealClock rc;
+    setClock(&rc);
+    const AheadOfWall ahead(rc);
+    rc.chargePoll({});
+    runAheadAFrame(ahead);
+    std::int64_t start = nowUs();
+    rc.inputArrived();  // after the last poll: the next sleep ends at once
+    EXPECT_LT(wallUsOf([] { delay(1); }), RealClock::kLeadUs / 2) << "a frame's sleep ends for input";
+    EXPECT_GE(nowUs() - start, 1000) << "the delay lasts its millisecond in the program's time";
+
+    runAheadAFrame(ahead);
+    EXPECT_GE(wallUsOf([] { delay(1); }), 1000) << "the input has had its wake: this sleep is whole";
+
+    rc.inputArrived();
+    rc.chargePoll({});
+    runAheadAFrame(ahead);
+    EXPECT_GE(wallUsOf([] { delay(1); }), 1000) << "a poll since the input: this sleep is whole";
+
+    // A long wait is cut to the lead only, from another thread while it sleeps.
+    start = nowUs();
+    std::thread host([&rc] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        rc.inputArrived();
+    });
+    const std::int64_t waited = wallUsOf([] { delay(200); });
+    host.join();
+    EXPECT_GE(waited, 200'000 - RealClock::kLeadUs - 2 * RealClock::kLeadUs);
+    EXPECT_GE(nowUs() - start, 200'000);
+    setClock(nullptr);
+}
+
+TEST(RealClockTest, OnTheWallClockInputCutsNoWaitShort) {
+    RealClock rc;
+    setClock(&rc);
+    OnWallClock wallClock;
+    rc.inputArrived();
+    EXPECT_GE(wallUsOf([] { delay(30); }), 30'000 - kReadingUs);
     setClock(nullptr);
 }
 

@@ -71,6 +71,24 @@ TEST_F(MachineTest, FrameGenerationMovesWithEveryVisibleChange) {
     }
 }
 
+TEST_F(MachineTest, TheProgramComesToRestAtAPollOrAWaitAfterDrawing) {
+    int rests = 0;
+    setRestObserver([&rests] { ++rests; });
+    kbhit();
+    const std::uint64_t rested = restingGeneration();
+    EXPECT_EQ(rested, frameGeneration());
+    bar(0, 0, 9, 9);
+    bar(20, 20, 29, 29);
+    EXPECT_EQ(restingGeneration(), rested) << "drawing is under way";
+    const int before = rests;
+    delay(1);
+    EXPECT_EQ(restingGeneration(), frameGeneration());
+    kbhit();
+    delay(1);
+    EXPECT_EQ(rests, before + 1) << "once for what was drawn, not again while nothing is";
+    setRestObserver({});
+}
+
 TEST_F(MachineTest, RepaintingWhatIsAlreadyThereIsNoChange) {
     setcolor(4);
     setfillstyle(SOLID_FILL, 4);

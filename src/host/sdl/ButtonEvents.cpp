@@ -19,12 +19,15 @@ void ButtonEvents::add(int bit, bool down, std::uint64_t nowMs)
     applyDue(nowMs);
 }
 
-void ButtonEvents::applyDue(std::uint64_t nowMs)
+bool ButtonEvents::applyDue(std::uint64_t nowMs)
 {
+    bool applied = false;
     while (!waiting_.empty() && waiting_.front().dueMs <= nowMs) {
         pointerSetButton(waiting_.front().bit, waiting_.front().down);
         waiting_.pop_front();
+        applied = true;
     }
+    return applied;
 }
 
 std::optional<std::uint64_t> ButtonEvents::nextDueMs() const

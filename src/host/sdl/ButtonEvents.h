@@ -18,8 +18,8 @@ public:
     static constexpr std::uint64_t kMinPressMs = 50;
 
     void add(int bit, bool down, std::uint64_t nowMs);
-    // Applies every event due by now to the pointer device.
-    void applyDue(std::uint64_t nowMs);
+    // Applies every event due by now to the pointer device; true if there was one.
+    bool applyDue(std::uint64_t nowMs);
     // When the next waiting event is due, if one waits.
     std::optional<std::uint64_t> nextDueMs() const;
 

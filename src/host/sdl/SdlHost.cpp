@@ -32,8 +32,9 @@ int buttonBit(Uint8 sdlButton)
     }
 }
 
-// Events in; a window event has the whole window drawn again.
-void handle(const SDL_Event& event, SdlWindow& window, ButtonEvents& buttons)
+// Events in; a window event has the whole window drawn again. True for input: a key, a
+// button, the pointer moved.
+bool handle(const SDL_Event& event, SdlWindow& window, ButtonEvents& buttons)
 {
     switch (event.type) {
     case SDL_QUIT:
@@ -46,18 +47,20 @@ void handle(const SDL_Event& event, SdlWindow& window, ButtonEvents& buttons)
     case SDL_MOUSEMOTION: {
         const SDL_Point at = window.toScreen(event.motion.x, event.motion.y);
         pointerMoveTo(at.x, at.y);
-        break;
+        return true;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         const SDL_Point at = window.toScreen(event.button.x, event.button.y);
         pointerMoveTo(at.x, at.y);
         buttons.add(buttonBit(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, sdl().SDL_GetTicks64());
-        break;
+        return true;
     }
     case SDL_KEYDOWN:
-        if (auto key = dosKeyFor(event.key.keysym.sym))
+        if (auto key = dosKeyFor(event.key.keysym.sym)) {
             pressKey(*key);
+            return true;
+        }
         break;
     case SDL_TEXTINPUT: {
         // The text may be part of a password: this host's copy of it is wiped.
@@ -65,11 +68,12 @@ void handle(const SDL_Event& event, SdlWindow& window, ButtonEvents& buttons)
         for (char code : chars)
             pushKey(static_cast<std::uint8_t>(code));
         wipe(chars.data(), chars.size());
-        break;
+        return !chars.empty();
     }
     default:
         break;
     }
+    return false;
 }
 
 // SDL for the length of one run. Without a display SDL falls back to its offscreen driver,
@@ -161,6 +165,7 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
     };
     constexpr Uint32 kFrameChanged = 1;
     constexpr Uint32 kToneWanted = 2;
+    constexpr Uint32 kProgramRested = 3;
     SdlSpeaker speaker([&post] { post(kToneWanted); });
     // The program's drawing wakes this thread, once until the next presentation, so nothing
     // polls while the screen stands still. Its first screen is shown whole: what it draws
@@ -171,10 +176,21 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         if (!post(kFrameChanged))
             wakePosted = false;
     });
+    // While this thread holds back an answer to input until it is drawn whole, the program's
+    // coming to rest wakes it.
+    std::atomic<bool> restWanted{false};
+    setRestObserver([&restWanted, &post] {
+        if (restWanted.exchange(false))
+            post(kProgramRested);
+    });
+    const auto clearObservers = [] {
+        setFrameObserver({});
+        setRestObserver({});
+    };
     if (!video.emplace().ok()) {
         std::fprintf(stderr, "korvan: no display to open a window on (%s); use --headless --script FILE to run without one\n",
                      sdl().SDL_GetError());
-        setFrameObserver({});
+        clearObservers();
         return kNoDisplayStatus;
     }
     std::atomic<bool> ended{false};
@@ -189,11 +205,11 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         post(0);
     });
     KeptApart apart(worker);
-    const auto abandon = [&worker, &apart] {
+    const auto abandon = [&worker, &apart, &clearObservers] {
         apart.end();
         requestEnd(kNoDisplayStatus);
         worker.join();
-        setFrameObserver({});
+        clearObservers();
         return kNoDisplayStatus;
     };
     auto opened = SdlWindow::open(options);
@@ -202,7 +218,7 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         return abandon();
     }
     SdlWindow& window = *std::get<std::unique_ptr<SdlWindow>>(opened);
-    programEnded = sdl().SDL_RegisterEvents(3);
+    programEnded = sdl().SDL_RegisterEvents(4);
     sdlUp.store(true, std::memory_order_release);
 
     const Uint64 interval = static_cast<Uint64>(window.frameIntervalMs());
@@ -226,11 +242,34 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
     constexpr Uint64 kFirstPictureWaitMs = 200;
     const Uint64 started = sdl().SDL_GetTicks64();
     bool firstScreenDrawn = false;
+    // A frame that answers input (drawn within kAnswerMs of it) is shown as soon as the
+    // program has drawn it whole, that is, as soon as it comes to rest, not at the next paced
+    // slot; it is held back for a frame at most.
+    constexpr Uint64 kAnswerMs = 250;
+    std::optional<Uint64> inputAt;
+    std::optional<Uint64> heldSince;
     const auto presentIfDue = [&] {
         firstScreenDrawn = firstScreenDrawn || programHasPolled();
-        if (!firstScreenDrawn || frameGeneration() == shown ||
-            (lastPresent && sdl().SDL_GetTicks64() - *lastPresent < interval))
+        if (!firstScreenDrawn || frameGeneration() == shown)
             return;
+        const Uint64 now = sdl().SDL_GetTicks64();
+        const bool answering = inputAt && now - *inputAt < kAnswerMs;
+        if (!answering)
+            heldSince.reset();
+        if (answering) {
+            if (restingGeneration() <= shown) {
+                if (!heldSince)
+                    heldSince = now;
+                if (now - *heldSince < interval) {
+                    restWanted = true;
+                    if (restingGeneration() <= shown)
+                        return;
+                }
+            }
+        } else if (lastPresent && now - *lastPresent < interval) {
+            return;
+        }
+        heldSince.reset();
         wakePosted = false;  // what is drawn from here on wakes this thread again
         shown = frameGeneration();
         window.present();
@@ -251,27 +290,32 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         const bool changed = frameGeneration() != shown;
         firstScreenDrawn = firstScreenDrawn || programHasPolled() || now - started >= kFirstPictureWaitMs;
         constexpr Uint64 kForever = ~Uint64{0};
-        Uint64 timeout = !changed            ? kForever
-                         : !firstScreenDrawn ? kFirstPictureWaitMs - (now - started)
+        const Uint64 held = heldSince ? now - *heldSince : 0;
+        Uint64 timeout = !changed                  ? kForever
+                         : !firstScreenDrawn       ? kFirstPictureWaitMs - (now - started)
+                         : heldSince               ? (held >= interval ? 0 : interval - held)
                          : sincePresent >= interval ? 0
                                                     : interval - sincePresent;
         for (const auto due : {buttons.nextDueMs(), settleDue})
             if (due)
                 timeout = std::min(timeout, *due > now ? *due - now : 0);
         SDL_Event event;
+        bool input = false;
         if (sdl().SDL_WaitEventTimeout(&event, timeout == kForever ? -1 : static_cast<int>(timeout))) {
-            handle(event, window, buttons);
+            input = handle(event, window, buttons);
             while (sdl().SDL_PollEvent(&event))
-                handle(event, window, buttons);
+                input = handle(event, window, buttons) || input;
         }
         speaker.openIfWanted();
-        buttons.applyDue(sdl().SDL_GetTicks64());
+        input = buttons.applyDue(sdl().SDL_GetTicks64()) || input;
+        if (input)
+            inputAt = sdl().SDL_GetTicks64();
         presentIfDue();
         settleIfDue();
     }
     apart.end();
     worker.join();
-    setFrameObserver({});
+    clearObservers();
     return status;
 }
 
