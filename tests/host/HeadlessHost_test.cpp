@@ -4,6 +4,7 @@
 
 #include "host/headless/HeadlessHost.h"
 #include "host/headless/Png.h"
+#include "host/headless/ScriptRunner.h"
 #include "host_fixture.h"
 #include "platform/clock.h"
 #include "platform/Framebuffer.h"
@@ -79,6 +80,48 @@ TEST_F(HeadlessHostTest, AWaitReadLateStillRunsInFull)
     });
     EXPECT_GE(downFrom, 1'000'000);
     EXPECT_NEAR(static_cast<double>(downUntil - downFrom), 50'000.0, 1'100.0);
+}
+
+TEST_F(HeadlessHostTest, TypedKeysGoInAsTheyAreReadAndWhatFollowsFindsThemAll)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        bool reads;               // the program reads a key each millisecond
+        std::string typedAtDown;  // what the program has read when the button goes down
+        std::int64_t downFrom, downBefore;
+    } cases[] = {
+        {"a click right after type", "type 1234\nclick 5 5\nwait 100", true, "1234", 3'000, 5'000},
+        {"a wait after type counts from the line", "type 12\nwait 100\nclick 5 5\nwait 100", true, "12", 100'000,
+         101'000},
+        {"a screen that reads no keys", "type abc\nclick 5 5\nwait 100", false, "", ScriptRunner::kTypedKeyPatienceUs,
+         ScriptRunner::kTypedKeyPatienceUs + 1'000},
+    };
+    for (const auto& c : cases) {
+        resetMachine();
+        std::string read;
+        std::int64_t downAt = -1;
+        std::size_t waitingAtDown = 0;
+        runHeadless({script(c.text), {}, false}, [&] {
+            for (;;) {
+                if (c.reads && kbhit())
+                    read += static_cast<char>(getch());
+                REGS r{};
+                r.x.ax = 3;  // the mouse driver's button state: an input poll
+                int86(0x33, &r, &r);
+                if (downAt < 0 && (r.x.bx & 1)) {
+                    downAt = nowUs();
+                    waitingAtDown = keysWaiting();
+                    EXPECT_EQ(read, c.typedAtDown) << c.name;
+                }
+                delay(1);
+            }
+            return 0;
+        });
+        EXPECT_GE(downAt, c.downFrom) << c.name;
+        EXPECT_LT(downAt, c.downBefore) << c.name;
+        EXPECT_EQ(waitingAtDown, c.reads ? 0u : 3u) << c.name;
+    }
 }
 
 TEST_F(HeadlessHostTest, ScriptRunOutEndsAPollingProgramWith124)

@@ -30,6 +30,7 @@ TEST_P(ScriptGoodLine, GivesItsCommands)
 }
 
 const DosKey plain(char c) { return {static_cast<std::uint8_t>(c), false}; }
+const KeyCommand typed(char c) { return {plain(c), true}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ScriptGoodLine,
@@ -51,9 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"KeyExtended", "key up\nkey del\nkey f10\nkey f12",
                  {KeyCommand{{72, true}}, KeyCommand{{83, true}}, KeyCommand{{68, true}}, KeyCommand{{134, true}}}},
         GoodLine{"TypeKeepsSpacesAndHashes", "type a b#c # d",
-                 {KeyCommand{plain('a')}, KeyCommand{plain(' ')}, KeyCommand{plain('b')}, KeyCommand{plain('#')},
-                  KeyCommand{plain('c')}, KeyCommand{plain(' ')}, KeyCommand{plain('#')}, KeyCommand{plain(' ')},
-                  KeyCommand{plain('d')}}},
+                 {typed('a'), typed(' '), typed('b'), typed('#'), typed('c'), typed(' '), typed('#'), typed(' '),
+                  typed('d')}},
         GoodLine{"Snap", "snap login.png", {SnapCommand{"login.png"}}},
         GoodLine{"CommentsBlanksAndCrLf", "# start\n\n   \t\nwait 5   # five\r\n  # more\n", {WaitCommand{5}}}),
     [](const auto& info) { return std::string(info.param.name); });

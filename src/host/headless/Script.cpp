@@ -187,7 +187,7 @@ private:
         for (char c : text) {
             if (c == '\t')
                 return "a tab in the text (use key tab)";
-            add(KeyCommand{{static_cast<std::uint8_t>(c), false}});
+            add(KeyCommand{{static_cast<std::uint8_t>(c), false}, true});
         }
         return std::nullopt;
     }

@@ -11,7 +11,8 @@
 //   rclick X Y         the same with the right button
 //   key NAME           one key: a printable character, or enter tab esc backspace space
 //                      up down left right home end pgup pgdn ins del f1 ... f12
-//   type TEXT          each character of TEXT as one key
+//   type TEXT          each character of TEXT as one key, each given when the program has
+//                      read the one before; what follows it waits for the last to be read
 //   snap FILE.png      a picture of the screen as the operator sees it
 //
 // parseScript is a pure function of the text, so the whole script is checked before the
@@ -45,6 +46,7 @@ struct ButtonCommand {
 };
 struct KeyCommand {
     DosKey key;
+    bool typed = false;  // one of a `type` line's keys (see ScriptRunner)
     bool operator==(const KeyCommand&) const = default;
 };
 struct SnapCommand {

@@ -33,23 +33,67 @@ ScriptRunner::~ScriptRunner()
 
 void ScriptRunner::advanceTo(std::int64_t nowUs)
 {
+    feedTypedKeys(nowUs);
     while (next_ < steps_.size() && dueUs_ <= nowUs) {
-        ScriptStep& step = steps_[next_++];
+        ScriptStep& step = steps_[next_];
+        const auto* key = std::get_if<KeyCommand>(&step.command);
+        const bool queues = key && (key->typed || typingUnderWay());
+        if (!key && !std::holds_alternative<WaitCommand>(step.command) && typingUnderWay())
+            return;
+        if (verbose_ && step.line != lastLoggedLine_) {
+            lastLoggedLine_ = step.line;
+            log(step, nowUs);
+        }
+        if (queues) {
+            queued_.push_back(next_++);
+            feedTypedKeys(nowUs);
+            continue;
+        }
+        ++next_;
         apply(step, nowUs);
         forget(step);
     }
-    if (next_ == steps_.size() && dueUs_ <= nowUs && !ranOut_) {
+    if (next_ == steps_.size() && dueUs_ <= nowUs && !typingUnderWay() && !ranOut_) {
         ranOut_ = true;
         requestEnd(kScriptRanOutStatus);
     }
 }
 
+std::int64_t ScriptRunner::nextActionUs() const
+{
+    if (!typingUnderWay())
+        return dueUs_;
+    if (keysWaiting() == 0)
+        return 0;  // the next key goes in at the next poll
+    return std::min(dueUs_, patienceEndUs_);
+}
+
+void ScriptRunner::feedTypedKeys(std::int64_t nowUs)
+{
+    if (typedUnread_ && keysWaiting() > 0) {
+        if (nowUs < patienceEndUs_)
+            return;
+        while (!queued_.empty())
+            pushQueued();
+    }
+    typedUnread_ = false;
+    if (queued_.empty())
+        return;
+    pushQueued();
+    typedUnread_ = true;
+    patienceEndUs_ = nowUs + kTypedKeyPatienceUs;
+}
+
+void ScriptRunner::pushQueued()
+{
+    ScriptStep& step = steps_[queued_.front()];
+    queued_.pop_front();
+    pressKey(std::get<KeyCommand>(step.command).key);
+    forget(step);
+}
+
 void ScriptRunner::apply(const ScriptStep& step, std::int64_t nowUs)
 {
-    if (verbose_ && step.line != lastLoggedLine_) {
-        lastLoggedLine_ = step.line;
-        log(step, nowUs);
-    }
     struct Apply {
         ScriptRunner& runner;
         std::int64_t nowUs;
@@ -78,7 +122,7 @@ void ScriptRunner::log(const ScriptStep& step, std::int64_t nowUs) const
     std::string shown;
     if (secretTyping() && typesCharacter) {
         std::size_t keys = 0;
-        for (std::size_t i = next_ - 1; i < steps_.size() && steps_[i].line == step.line; ++i)
+        for (std::size_t i = next_; i < steps_.size() && steps_[i].line == step.line; ++i)
             ++keys;
         const bool typeLine = step.text.compare(step.text.find_first_not_of(" \t"), 4, "type") == 0;
         shown = std::string(typeLine ? "type" : "key") + " (" + std::to_string(keys) +
