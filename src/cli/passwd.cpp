@@ -100,6 +100,7 @@ std::optional<std::string> passwordProblem(std::string_view password)
 struct PasswdOptions {
     std::string config;
     bool quiet = false;
+    std::string cost = "interactive";
 };
 
 int runPasswd(const PasswdOptions& options)
@@ -143,7 +144,11 @@ int runPasswd(const PasswdOptions& options)
         return 2;
     }
 
-    const std::optional<std::string> hash = hashPassword(first.view());
+    const PasswordCost cost = passwordCostNamed(options.cost).value_or(PasswordCost::Interactive);
+    if (cost == PasswordCost::Min)
+        std::fprintf(stderr, "korvan passwd: warning: a hash of cost min is for test runs only; it does not slow down "
+                             "anyone guessing the password from the settings file\n");
+    const std::optional<std::string> hash = hashPassword(first.view(), cost);
     if (!hash) {
         std::fprintf(stderr, "korvan passwd: the password could not be hashed (out of memory?)\n");
         return 3;
@@ -165,9 +170,18 @@ void addPasswdCommand(CLI::App& app, Runner& run)
     auto options = std::make_shared<PasswdOptions>();
     addConfigOption(*sub, options->config);
     addQuietOption(*sub, options->quiet);
+    sub->add_option("--cost", options->cost,
+                    "what one check of the hash costs: interactive (the default), moderate, sensitive, or min (test runs only)")
+        ->type_name("LEVEL")
+        ->check([](const std::string& text) {
+            if (passwordCostNamed(text))
+                return std::string();
+            return quote(text) + " is not a cost: give interactive, moderate, sensitive or min";
+        });
     sub->footer("Examples:\n"
                 "  korvan passwd\n"
-                "  korvan passwd --config /etc/korvan/korvan.toml < password.txt");
+                "  korvan passwd --config /etc/korvan/korvan.toml < password.txt\n"
+                "  korvan passwd --cost min --config test/korvan.toml < password.txt");
     sub->callback([&run, options] { run = [options] { return runPasswd(*options); }; });
 }
 

@@ -34,15 +34,45 @@ bool hashMemoryAvailable(const std::string& hash)
     return true;
 }
 
+struct Limits {
+    unsigned long long ops;
+    std::size_t memory;
+};
+
+Limits limitsOf(PasswordCost cost)
+{
+    switch (cost) {
+    case PasswordCost::Min: return {crypto_pwhash_argon2id_OPSLIMIT_MIN, crypto_pwhash_argon2id_MEMLIMIT_MIN};
+    case PasswordCost::Interactive: return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+    case PasswordCost::Moderate: return {crypto_pwhash_OPSLIMIT_MODERATE, crypto_pwhash_MEMLIMIT_MODERATE};
+    case PasswordCost::Sensitive: return {crypto_pwhash_OPSLIMIT_SENSITIVE, crypto_pwhash_MEMLIMIT_SENSITIVE};
+    }
+    return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+}
+
 }  // namespace
 
-std::optional<std::string> hashPassword(std::string_view password)
+std::optional<PasswordCost> passwordCostNamed(std::string_view name)
+{
+    if (name == "min")
+        return PasswordCost::Min;
+    if (name == "interactive")
+        return PasswordCost::Interactive;
+    if (name == "moderate")
+        return PasswordCost::Moderate;
+    if (name == "sensitive")
+        return PasswordCost::Sensitive;
+    return std::nullopt;
+}
+
+std::optional<std::string> hashPassword(std::string_view password, PasswordCost cost)
 {
     if (!sodiumReady())
         return std::nullopt;
+    const Limits limits = limitsOf(cost);
     char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (crypto_pwhash_str_alg(hash, password.data(), password.size(), limits.ops, limits.memory,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
         return std::nullopt;
     return std::string(hash);
 }

@@ -11,10 +11,10 @@
 namespace korvan {
 namespace {
 
-// The password of this hash is "korvan".
+// The password of this hash (of the cheapest cost) is "korvan".
 constexpr const char* kSettings =
-    "password_hash = '$argon2id$v=19$m=65536,t=2,p=1$hHcCjXE3sPB6dK1+g2DHbw$"
-    "R11jfm3gHj9ORFUhIOYGDo6y2Ka1fb7i648l/gx/KP8'\n";
+    "password_hash = '$argon2id$v=19$m=8,t=1,p=1$KDhHvQvitSGuvBdv0JwGYA$"
+    "tmlPfk7RRY7Aq907HwYxKYoUQ0zYvhap/ZU52x3bEFA'\n";
 
 class ConsoleCommandTest : public testing::TempDirTest {
 protected:

@@ -18,10 +18,10 @@ namespace {
 class PasswdTest : public testing::TempDirTest {
 protected:
     // Runs `korvan passwd --config FILE` with `input` on stdin (a pipe, not a terminal).
-    int passwd(const std::string& input)
+    int passwd(const std::string& input, const std::string& more = "")
     {
         writeBytes(dir / "input", input);
-        const std::string command = std::string(KORVAN_BINARY) + " passwd --config '" + config().string() +
+        const std::string command = std::string(KORVAN_BINARY) + " passwd " + more + " --config '" + config().string() +
                                     "' <'" + (dir / "input").string() + "' >'" + (dir / "out").string() +
                                     "' 2>&1";
         const int status = std::system(command.c_str());
@@ -61,6 +61,20 @@ TEST_F(PasswdTest, KeepsTheOtherKeysAndReplacesAnOldHash)
     EXPECT_EQ(loaded.settings->slogan, "mine");
     EXPECT_NE(readBytes(config()).find("extra = 7"), std::string::npos);
     EXPECT_EQ(verifyPassword(*loaded.settings->passwordHash, "second"), PasswordCheck::Accepted);
+}
+
+TEST_F(PasswdTest, CostChoosesTheHashsLimitsAndMinWarns)
+{
+    ASSERT_EQ(passwd("Gate 42\n", "--cost min"), 0) << output();
+    EXPECT_NE(storedHash()->find("$m=8,t=1,p=1$"), std::string::npos) << *storedHash();
+    EXPECT_EQ(verifyPassword(*storedHash(), "Gate 42"), PasswordCheck::Accepted);
+    EXPECT_NE(output().find("test runs only"), std::string::npos) << output();
+    ASSERT_EQ(passwd("Gate 42\n", "--cost interactive"), 0) << output();
+    EXPECT_NE(storedHash()->find("$m=65536,t=2,p=1$"), std::string::npos) << *storedHash();
+    EXPECT_EQ(output().find("test runs only"), std::string::npos) << output();
+    EXPECT_EQ(passwd("Gate 42\n", "--cost cheap"), 2);
+    EXPECT_NE(output().find("--cost"), std::string::npos) << output();
+    EXPECT_NE(storedHash()->find("$m=65536,t=2,p=1$"), std::string::npos) << "a refused command changes nothing";
 }
 
 TEST_F(PasswdTest, RefusesPasswordsTheLoginFieldCannotTake)

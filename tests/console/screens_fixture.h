@@ -73,7 +73,7 @@ inline std::vector<Switched> decodeWrites(const std::vector<std::uint8_t>& write
 
 inline ProgramConfig testConfig()
 {
-    static const std::string hash = hashPassword(kTestPassword).value();
+    static const std::string hash = hashPassword(kTestPassword, PasswordCost::Min).value();
     return {hash, "KORVAN TEST INSTITUTE", "TESTTOWN", "test operators", "Test slogan."};
 }
 

@@ -17,6 +17,33 @@ TEST(Password, HashIsArgon2idAndVerifiesOnlyTheSamePassword)
         EXPECT_EQ(verifyPassword(*hash, wrong), PasswordCheck::Refused) << wrong;
 }
 
+TEST(Password, EachCostHasItsLimitsInTheHashAndTheCheckTakesThemFromThere)
+{
+    // Sensitive (1 GiB) is left out: the same path, a few seconds more.
+    const struct {
+        const char* name;
+        PasswordCost cost;
+        const char* limits;
+    } cases[] = {
+        {"min", PasswordCost::Min, "$m=8,t=1,p=1$"},
+        {"interactive", PasswordCost::Interactive, "$m=65536,t=2,p=1$"},
+        {"moderate", PasswordCost::Moderate, "$m=262144,t=3,p=1$"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(passwordCostNamed(c.name), c.cost) << c.name;
+        const auto hash = hashPassword("Open Sesame", c.cost);
+        ASSERT_TRUE(hash) << c.name;
+        EXPECT_NE(hash->find(c.limits), std::string::npos) << *hash;
+        EXPECT_TRUE(isPasswordHash(*hash)) << *hash;
+        EXPECT_EQ(verifyPassword(*hash, "Open Sesame"), PasswordCheck::Accepted) << c.name;
+        EXPECT_EQ(verifyPassword(*hash, "open sesame"), PasswordCheck::Refused) << c.name;
+    }
+    EXPECT_NE(hashPassword("x")->find("$m=65536,t=2,p=1$"), std::string::npos) << "interactive is the default";
+    EXPECT_EQ(passwordCostNamed("sensitive"), PasswordCost::Sensitive);
+    for (const char* unknown : {"", "MIN", "cheap", "interactive "})
+        EXPECT_FALSE(passwordCostNamed(unknown)) << unknown;
+}
+
 TEST(Password, SamePasswordGivesDifferentSaltedHashes)
 {
     const auto a = hashPassword("x");
