@@ -12,7 +12,8 @@
 //   key NAME           one key: a printable character, or enter tab esc backspace space
 //                      up down left right home end pgup pgdn ins del f1 ... f12
 //   type TEXT          each character of TEXT as one key, each given when the program has
-//                      read the one before; what follows it waits for the last to be read
+//                      read the one before; a later key, pointer line or snap waits for the
+//                      last to be read, a wait does not (see ScriptRunner)
 //   snap FILE.png      a picture of the screen as the operator sees it
 //
 // parseScript is a pure function of the text, so the whole script is checked before the
