@@ -280,7 +280,9 @@ TEST(RealClockTest, InputEndsAWaitOnceItsDeadlineIsWithinTheLeadAtTheSameProgram
     std::int64_t start = nowUs();
     rc.inputArrived();  // after the last poll: the next sleep ends at once
     EXPECT_LT(wallUsOf([] { delay(1); }), RealClock::kLeadUs / 2) << "a frame's sleep ends for input";
-    EXPECT_GE(nowUs() - start, 1000) << "the delay lasts its millisecond in the program's time";
+    // A delay right after late ones is shortened by up to half a millisecond (see delay).
+    constexpr std::int64_t kMadeUpUs = 500;
+    EXPECT_GE(nowUs() - start, 1000 - kMadeUpUs) << "the delay lasts its millisecond in the program's time";
 
     runAheadAFrame(ahead);
     EXPECT_GE(wallUsOf([] { delay(1); }), 1000) << "the input has had its wake: this sleep is whole";
@@ -299,7 +301,7 @@ TEST(RealClockTest, InputEndsAWaitOnceItsDeadlineIsWithinTheLeadAtTheSameProgram
     const std::int64_t waited = wallUsOf([] { delay(200); });
     host.join();
     EXPECT_GE(waited, 200'000 - RealClock::kLeadUs - 2 * RealClock::kLeadUs);
-    EXPECT_GE(nowUs() - start, 200'000);
+    EXPECT_GE(nowUs() - start, 200'000 - kMadeUpUs);
     setClock(nullptr);
 }
 
