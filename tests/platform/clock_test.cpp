@@ -259,8 +259,8 @@ TEST(RealClockTest, OnTheWallClockTheLeadIsSleptOffAndWaitsEndOnTheWallClock) {
     setClock(nullptr);
 }
 
-// Runs a delay(1) loop until the program's time is a whole frame ahead of the wall clock, so
-// that the next delay(1) sleeps.
+// Runs a delay(1) loop until the program's time is nearly a frame ahead of the wall clock, so
+// that a delay(2) next sleeps.
 void runAheadAFrame(const AheadOfWall& ahead) {
     while (ahead.now() < RealClock::kLeadUs - 1000) delay(1);
 }
@@ -279,18 +279,19 @@ TEST(RealClockTest, InputEndsAWaitOnceItsDeadlineIsWithinTheLeadAtTheSameProgram
     runAheadAFrame(ahead);
     std::int64_t start = nowUs();
     rc.inputArrived();  // after the last poll: the next sleep ends at once
-    EXPECT_LT(wallUsOf([] { delay(1); }), RealClock::kLeadUs / 2) << "a frame's sleep ends for input";
-    // A delay right after late ones is shortened by up to half a millisecond (see delay).
+    // delay(2) a frame ahead sleeps for most of a frame, even when it is shortened by what it
+    // makes up for late ones before it (up to half a millisecond, see delay).
     constexpr std::int64_t kMadeUpUs = 500;
-    EXPECT_GE(nowUs() - start, 1000 - kMadeUpUs) << "the delay lasts its millisecond in the program's time";
+    EXPECT_LT(wallUsOf([] { delay(2); }), RealClock::kLeadUs / 2) << "a frame's sleep ends for input";
+    EXPECT_GE(nowUs() - start, 2000 - kMadeUpUs) << "the delay lasts its milliseconds in the program's time";
 
     runAheadAFrame(ahead);
-    EXPECT_GE(wallUsOf([] { delay(1); }), 1000) << "the input has had its wake: this sleep is whole";
+    EXPECT_GE(wallUsOf([] { delay(2); }), RealClock::kLeadUs / 2) << "the input has had its wake: this sleep is whole";
 
     rc.inputArrived();
     rc.chargePoll({});
     runAheadAFrame(ahead);
-    EXPECT_GE(wallUsOf([] { delay(1); }), 1000) << "a poll since the input: this sleep is whole";
+    EXPECT_GE(wallUsOf([] { delay(2); }), RealClock::kLeadUs / 2) << "a poll since the input: this sleep is whole";
 
     // A long wait is cut to the lead only, from another thread while it sleeps.
     start = nowUs();
