@@ -22,7 +22,7 @@
 // time as if it had slept to the end.
 //
 // Port sequences never run ahead: an OnWallClock scope first sleeps off any lead, and while
-// it lasts every wait ends on the wall clock. Precise waits (the protocol's 1 ms pulses) do
+// it lasts every wait ends on the wall clock. Precise waits (`preciseUntilUs`) do
 // the same and spin for the last part.
 #pragma once
 
