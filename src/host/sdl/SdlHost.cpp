@@ -11,6 +11,7 @@
 
 #include "host/sdl/ButtonEvents.h"
 #include "host/sdl/KeyMap.h"
+#include "host/sdl/PresentPacing.h"
 #include "host/sdl/SdlLibrary.h"
 #include "host/sdl/SdlSpeaker.h"
 #include "platform/keyboard.h"
@@ -221,9 +222,7 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
     programEnded = sdl().SDL_RegisterEvents(4);
     sdlUp.store(true, std::memory_order_release);
 
-    const Uint64 interval = static_cast<Uint64>(window.frameIntervalMs());
-    std::uint64_t shown = frameGeneration() - 1;
-    std::optional<Uint64> lastPresent;
+    PresentPacing pacing(static_cast<Uint64>(window.frameIntervalMs()), sdl().SDL_GetTicks64(), frameGeneration() - 1);
     // The rest asked of the window system (the system's pointer hidden, text input started,
     // which on a desktop SDL has started already) comes a frame after the first picture:
     // asked right after it, it kept the X server busy while other clients (a compositor)
@@ -236,48 +235,26 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         sdl().SDL_StartTextInput();
         settleDue.reset();
     };
-    // The first picture waits for the program's first input poll, when its first screen is
-    // drawn: shown earlier, a half-drawn login dialog would hold the rest back for a frame.
-    // A program that does not poll soon is shown anyway.
-    constexpr Uint64 kFirstPictureWaitMs = 200;
-    const Uint64 started = sdl().SDL_GetTicks64();
-    bool firstScreenDrawn = false;
-    // A frame that answers input (drawn within kAnswerMs of it) is shown as soon as the
-    // program has drawn it whole, that is, as soon as it comes to rest, not at the next paced
-    // slot; it is held back for a frame at most.
-    constexpr Uint64 kAnswerMs = 250;
-    std::optional<Uint64> inputAt;
-    std::optional<Uint64> heldSince;
+    const auto programFrame = [] { return ProgramFrame{frameGeneration(), restingGeneration(), programHasPolled()}; };
     const auto presentIfDue = [&] {
-        firstScreenDrawn = firstScreenDrawn || programHasPolled();
-        if (!firstScreenDrawn || frameGeneration() == shown)
-            return;
         const Uint64 now = sdl().SDL_GetTicks64();
-        const bool answering = inputAt && now - *inputAt < kAnswerMs;
-        if (!answering)
-            heldSince.reset();
-        if (answering) {
-            if (restingGeneration() <= shown) {
-                if (!heldSince)
-                    heldSince = now;
-                if (now - *heldSince < interval) {
-                    restWanted = true;
-                    if (restingGeneration() <= shown)
-                        return;
-                }
-            }
-        } else if (lastPresent && now - *lastPresent < interval) {
-            return;
+        auto verdict = pacing.decide(now, programFrame());
+        if (verdict == PresentPacing::Verdict::awaitRest) {
+            restWanted = true;
+            verdict = pacing.decide(now, programFrame());  // it may have come to rest meanwhile
         }
-        heldSince.reset();
+        if (verdict != PresentPacing::Verdict::present)
+            return;
         wakePosted = false;  // what is drawn from here on wakes this thread again
-        shown = frameGeneration();
+        const bool first = !pacing.presentedOnce();
+        const std::uint64_t generation = frameGeneration();
         window.present();
-        if (!lastPresent) {
-            settleDue = sdl().SDL_GetTicks64() + interval;
+        const Uint64 after = sdl().SDL_GetTicks64();
+        pacing.presented(after, generation);
+        if (first) {
+            settleDue = after + static_cast<Uint64>(window.frameIntervalMs());
             apart.end();
         }
-        lastPresent = sdl().SDL_GetTicks64();
     };
     // The login dialog is usually drawn by now, so it appears as soon as the window does.
     presentIfDue();
@@ -286,16 +263,8 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         // Sleep until the next frame may be shown, a held-back release or the settling after the
         // first picture is due, or an event comes.
         const Uint64 now = sdl().SDL_GetTicks64();
-        const Uint64 sincePresent = lastPresent ? now - *lastPresent : interval;
-        const bool changed = frameGeneration() != shown;
-        firstScreenDrawn = firstScreenDrawn || programHasPolled() || now - started >= kFirstPictureWaitMs;
         constexpr Uint64 kForever = ~Uint64{0};
-        const Uint64 held = heldSince ? now - *heldSince : 0;
-        Uint64 timeout = !changed                  ? kForever
-                         : !firstScreenDrawn       ? kFirstPictureWaitMs - (now - started)
-                         : heldSince               ? (held >= interval ? 0 : interval - held)
-                         : sincePresent >= interval ? 0
-                                                    : interval - sincePresent;
+        Uint64 timeout = pacing.timeoutMs(now, programFrame()).value_or(kForever);
         for (const auto due : {buttons.nextDueMs(), settleDue})
             if (due)
                 timeout = std::min(timeout, *due > now ? *due - now : 0);
@@ -309,7 +278,7 @@ int runSdl(const WindowOptions& options, const std::function<int()>& program)
         speaker.openIfWanted();
         input = buttons.applyDue(sdl().SDL_GetTicks64()) || input;
         if (input)
-            inputAt = sdl().SDL_GetTicks64();
+            pacing.inputArrived(sdl().SDL_GetTicks64());
         presentIfDue();
         settleIfDue();
     }
