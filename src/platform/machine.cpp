@@ -48,14 +48,16 @@ void markFrameChanged() {
 
 void setFrameObserver(std::function<void()> observer) { frameObserver = std::move(observer); }
 
-std::uint64_t restingGeneration() { return resting.load(std::memory_order_acquire); }
+// Sequentially consistent, as the observer's own flag: a host that raises its flag and then
+// reads the generation either sees this rest or is told of it.
+std::uint64_t restingGeneration() { return resting.load(std::memory_order_seq_cst); }
 
 void setRestObserver(std::function<void()> observer) { restObserver = std::move(observer); }
 
 void programRests() {
     const std::uint64_t now = generation.load(std::memory_order_acquire);
     if (resting.load(std::memory_order_relaxed) == now) return;
-    resting.store(now, std::memory_order_release);
+    resting.store(now, std::memory_order_seq_cst);
     if (restObserver) restObserver();
 }
 
