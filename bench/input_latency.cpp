@@ -164,6 +164,7 @@ int usage()
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each input's figure as it comes, in a file too
     int scale = 1;
     if (args.size() >= 2 && args[0] == "--scale") {
         scale = std::atoi(args[1].c_str());
