@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <string>
 #include <utility>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,8 +103,11 @@ protected:
         int status;
         std::string screen;
     };
-    Run onTerminal(const std::string& first, const std::string& second)
+    // korvan passwd on a terminal, each answer typed after its prompt (the new password, then
+    // its repeat), then read to its end.
+    Run onTerminal(const std::vector<std::string>& answers)
     {
+        static const char* const prompts[] = {"New password: ", "Repeat the password: "};
         int master = -1;
         const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
         if (child == 0) {
@@ -112,10 +116,10 @@ protected:
             ::_exit(127);
         }
         Run run{-1, {}};
-        readUntil(master, "New password: ", run.screen);
-        ::write(master, (first + "\n").data(), first.size() + 1);
-        readUntil(master, "Repeat the password: ", run.screen);
-        ::write(master, (second + "\n").data(), second.size() + 1);
+        for (std::size_t k = 0; k < answers.size() && k < std::size(prompts); ++k) {
+            readUntil(master, prompts[k], run.screen);
+            ::write(master, (answers[k] + "\n").data(), answers[k].size() + 1);
+        }
         readUntil(master, nullptr, run.screen);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -141,7 +145,7 @@ protected:
 
 TEST_F(PasswdTerminalTest, ReadsTwiceWithoutEcho)
 {
-    const Run run = onTerminal("hidden pw", "hidden pw");
+    const Run run = onTerminal({"hidden pw", "hidden pw"});
     ASSERT_EQ(run.status, 0) << run.screen;
     EXPECT_EQ(run.screen.find("hidden"), std::string::npos) << run.screen;
     EXPECT_EQ(verifyPassword(storedHash().value_or(""), "hidden pw"), PasswordCheck::Accepted);
@@ -149,7 +153,7 @@ TEST_F(PasswdTerminalTest, ReadsTwiceWithoutEcho)
 
 TEST_F(PasswdTerminalTest, MismatchingRepeatChangesNothing)
 {
-    const Run run = onTerminal("one", "two");
+    const Run run = onTerminal({"one", "two"});
     EXPECT_EQ(run.status, 2) << run.screen;
     EXPECT_NE(run.screen.find("differ"), std::string::npos) << run.screen;
     EXPECT_FALSE(std::filesystem::exists(config()));
@@ -161,23 +165,10 @@ TEST_F(PasswdTerminalTest, RefusesAnEmptyOrTooLongPasswordBeforeTheRepeat)
     const std::pair<std::string, const char*> cases[] = {{"", "empty"},
                                                          {"seventeen chars!!", "longer than 16"}};
     for (const auto& [password, why] : cases) {
-        int master = -1;
-        const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
-        if (child == 0) {
-            const std::string file = config().string();
-            ::execl(KORVAN_BINARY, KORVAN_BINARY, "passwd", "--config", file.c_str(), nullptr);
-            ::_exit(127);
-        }
-        std::string screen;
-        readUntil(master, "New password: ", screen);
-        ::write(master, (password + "\n").data(), password.size() + 1);
-        readUntil(master, nullptr, screen);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ::close(master);
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << screen;
-        EXPECT_NE(screen.find(why), std::string::npos) << screen;
-        EXPECT_EQ(screen.find("Repeat"), std::string::npos) << screen;
+        const Run run = onTerminal({password});
+        EXPECT_EQ(run.status, 2) << run.screen;
+        EXPECT_NE(run.screen.find(why), std::string::npos) << run.screen;
+        EXPECT_EQ(run.screen.find("Repeat"), std::string::npos) << run.screen;
         EXPECT_FALSE(std::filesystem::exists(config()));
     }
 }
